@@ -1,0 +1,161 @@
+#include "platform/Messages.h"
+
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+// Each test window's extra storage points at a std::function that handles its messages.
+using Handler = std::function<void(UINT, WPARAM, LPARAM)>;
+
+LRESULT TestWndProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (auto* handler = reinterpret_cast<Handler*>(GetWindowLongPtrA(hwnd, 0))) (*handler)(msg, w, l);
+  return DefWindowProcA(hwnd, msg, w, l);
+}
+
+HWND MakeWindow(Handler* handler) {
+  static const bool registered = [] {
+    WNDCLASSA wc;
+    wc.lpfnWndProc = TestWndProc;
+    wc.cbWndExtra = sizeof(void*);
+    wc.lpszClassName = "KavoTestWindow";
+    return RegisterClassA(wc) != 0;
+  }();
+  EXPECT_TRUE(registered);
+  HWND hwnd = CreateWindowExA(0, "KavoTestWindow", "", 0, 0, 0, 0, 0);
+  SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(handler));
+  return hwnd;
+}
+
+// Waits inside the event loop until the condition holds or 5 s pass.
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > 5000) return false;
+    WaitForEvents(50);
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(Messages, PostedMessagesArriveInPostingOrderAcrossWindows) {
+  std::vector<std::string> seen;
+  Handler a = [&](UINT m, WPARAM w, LPARAM) { seen.push_back("a" + std::to_string(m) + ":" + std::to_string(w)); };
+  Handler b = [&](UINT m, WPARAM w, LPARAM) { seen.push_back("b" + std::to_string(m) + ":" + std::to_string(w)); };
+  HWND wa = MakeWindow(&a), wb = MakeWindow(&b);
+  ASSERT_NE(wa, 0u);
+  ASSERT_NE(wa, wb);
+  EXPECT_TRUE(PostMessageA(wa, WM_USER + 1, 1, 0));
+  EXPECT_TRUE(PostMessageA(wb, WM_USER + 1, 2, 0));
+  EXPECT_TRUE(PostMessageA(wa, WM_USER + 2, 3, 0));
+  EXPECT_TRUE(seen.empty()) << "posting must not dispatch";
+  ASSERT_TRUE(WaitUntil([&] { return seen.size() == 3; }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"a1025:1", "b1025:2", "a1026:3"}));
+  DestroyWindow(wa);
+  DestroyWindow(wb);
+}
+
+TEST(Messages, MessageForDestroyedWindowIsDroppedAndHandleNeverReused) {
+  int calls = 0;
+  Handler h = [&](UINT, WPARAM, LPARAM) { ++calls; };
+  HWND w = MakeWindow(&h);
+  EXPECT_TRUE(PostMessageA(w, WM_USER, 0, 0));
+  EXPECT_TRUE(DestroyWindow(w));
+  EXPECT_FALSE(IsWindow(w));
+  EXPECT_FALSE(PostMessageA(w, WM_USER, 0, 0));
+  HWND w2 = MakeWindow(&h);
+  EXPECT_NE(w, w2);
+  bool marker = false;
+  Handler m = [&](UINT, WPARAM, LPARAM) { marker = true; };
+  HWND wm = MakeWindow(&m);
+  PostMessageA(wm, WM_USER, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return marker; }));
+  EXPECT_EQ(calls, 0);
+  DestroyWindow(w2);
+  DestroyWindow(wm);
+}
+
+TEST(Messages, NestedWaitsThreeDeepDeliverPostedMessagesAndTimers) {
+  // Each level waits inside a handler of the level above; the innermost wait
+  // must see a posted message and a timer tick.
+  int depth = 0, deepest = 0;
+  bool timerFired = false, innerDone = false;
+  HWND w = 0;
+  Handler h = [&](UINT msg, WPARAM level, LPARAM) {
+    ++depth;
+    deepest = std::max(deepest, depth);
+    if (level < 3) {
+      PostMessageA(w, msg, level + 1, 0);
+      bool& flag = level == 2 ? innerDone : innerDone;  // every level waits for the innermost
+      if (level == 2) QTimer::singleShot(10, [&] { timerFired = true; });
+      EXPECT_TRUE(WaitUntil([&] { return flag && timerFired; }));
+    } else {
+      innerDone = true;
+    }
+    --depth;
+  };
+  w = MakeWindow(&h);
+  PostMessageA(w, WM_USER, 1, 0);
+  ASSERT_TRUE(WaitUntil([&] { return innerDone && timerFired && depth == 0; }));
+  EXPECT_EQ(deepest, 3);
+  DestroyWindow(w);
+}
+
+TEST(Messages, PostFromWorkerThreadReachesOwningThread) {
+  std::thread::id seenOn;
+  Handler h = [&](UINT, WPARAM, LPARAM) { seenOn = std::this_thread::get_id(); };
+  HWND w = MakeWindow(&h);
+  std::thread([w] { PostMessageA(w, WM_USER, 0, 0); }).join();
+  ASSERT_TRUE(WaitUntil([&] { return seenOn != std::thread::id(); }));
+  EXPECT_EQ(seenOn, std::this_thread::get_id());
+  DestroyWindow(w);
+}
+
+TEST(Messages, ExceptionLeavingHandlerGoesToApplicationHandler) {
+  std::string caught;
+  auto old = SetApplicationExceptionHandler([&](const std::exception& e) { caught = e.what(); });
+  bool after = false;
+  Handler h = [&](UINT m, WPARAM, LPARAM) {
+    if (m == WM_USER) throw std::runtime_error("boom");
+    after = true;
+  };
+  HWND w = MakeWindow(&h);
+  PostMessageA(w, WM_USER, 0, 0);
+  PostMessageA(w, WM_USER + 1, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return after; }));
+  EXPECT_EQ(caught, "boom");
+  SetApplicationExceptionHandler(old);
+  DestroyWindow(w);
+}
+
+TEST(Messages, RegisteringAClassTwiceFailsAndUnknownClassGivesNoWindow) {
+  WNDCLASSA wc;
+  wc.lpfnWndProc = TestWndProc;
+  wc.lpszClassName = "KavoTwice";
+  EXPECT_NE(RegisterClassA(wc), 0);
+  EXPECT_EQ(RegisterClassA(wc), 0);
+  EXPECT_TRUE(GetClassInfoA("KavoTwice"));
+  EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 0, 0), 0u);
+}
+
+TEST(Messages, WaitingWithNothingToDoDoesNotSpin) {
+  // With no events, each wait lasts until its timeout: 200 ms of 30 ms waits
+  // take a handful of rounds, not thousands.
+  const auto t0 = GetTickCount();
+  int rounds = 0;
+  while (GetTickCount() - t0 < 200) {
+    WaitForEvents(30);
+    ++rounds;
+  }
+  EXPECT_LT(rounds, 30);
+  EXPECT_GE(rounds, 3);
+}
