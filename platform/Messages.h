@@ -6,20 +6,11 @@
 #include <exception>
 #include <functional>
 
+#include "platform/WinTypes.h"
+
 namespace platform {
 
-using UINT = std::uint32_t;
-using WPARAM = std::uintptr_t;
-using LPARAM = std::intptr_t;
-using LRESULT = std::intptr_t;
-using LONG_PTR = std::intptr_t;
-using ATOM = std::uint16_t;
-// A window handle; 0 means none. Handles are never reused within a process,
-// so a message for a destroyed window can always be told apart.
-using HWND = std::uintptr_t;
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
-
-constexpr UINT WM_USER = 0x400;
 
 struct WNDCLASSA {
   UINT style = 0;

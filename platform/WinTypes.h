@@ -1,0 +1,25 @@
+#pragma once
+// The Windows scalar types that the platform layer's interfaces keep, so that
+// callers' algorithms read step for step.
+
+#include <cstdint>
+
+namespace platform {
+
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using UINT = std::uint32_t;
+using BOOL = int;
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+using LONG_PTR = std::intptr_t;
+using ATOM = std::uint16_t;
+// A window handle; 0 means none. Handles are never reused within a process,
+// so a message for a destroyed window can always be told apart.
+using HWND = std::uintptr_t;
+
+constexpr UINT WM_USER = 0x400;
+
+}  // namespace platform
