@@ -1,0 +1,210 @@
+// Host, service and protocol lookups, blocking and in the background.
+
+#include <netdb.h>
+
+#include <QString>
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/Messages.h"
+#include "platform/Sockets.h"
+
+namespace platform {
+namespace {
+
+// Process-wide state that lookup threads may still touch while the program
+// ends, so it is never destroyed.
+std::mutex& HostsLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+std::map<std::string, std::vector<std::string>>& TestHosts() {
+  static auto* hosts = new std::map<std::string, std::vector<std::string>>;
+  return *hosts;
+}
+
+// Fills the record for a name; returns the WinSock error (0 on success).
+int LookUpName(const std::string& name, HostEnt& out) {
+  {
+    std::lock_guard lock(HostsLock());
+    auto it = TestHosts().find(name);
+    if (it != TestHosts().end()) {
+      out.h_name = name;
+      for (const auto& a : it->second) out.h_addr_list.push_back(::inet_addr(a.c_str()));
+      return 0;
+    }
+  }
+  // Names under the reserved "invalid" domain never exist; no need to ask.
+  const std::string suffix = ".invalid";
+  if (name == "invalid" || (name.size() > suffix.size() &&
+                            QString::fromStdString(name).endsWith(QString::fromStdString(suffix), Qt::CaseInsensitive)))
+    return WSAHOST_NOT_FOUND;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_CANONNAME;
+  addrinfo* list = nullptr;
+  const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &list);
+  if (rc != 0) return AddrInfoErrorToWinSock(rc);
+  out.h_name = list->ai_canonname ? list->ai_canonname : name;
+  for (addrinfo* a = list; a; a = a->ai_next) {
+    const auto addr = reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr;
+    bool seen = false;
+    for (auto known : out.h_addr_list) seen = seen || known == addr;
+    if (!seen) out.h_addr_list.push_back(addr);
+  }
+  ::freeaddrinfo(list);
+  return out.h_addr_list.empty() ? WSANO_DATA : 0;
+}
+
+int LookUpAddress(std::uint32_t addr, HostEnt& out) {
+  {
+    std::lock_guard lock(HostsLock());
+    for (const auto& [name, addrs] : TestHosts())
+      for (const auto& a : addrs)
+        if (::inet_addr(a.c_str()) == addr) {
+          out.h_name = name;
+          out.h_addr_list = {addr};
+          return 0;
+        }
+  }
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = addr;
+  char host[NI_MAXHOST];
+  const int rc = ::getnameinfo(reinterpret_cast<sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0,
+                               NI_NAMEREQD);
+  if (rc != 0) return AddrInfoErrorToWinSock(rc);
+  out.h_name = host;
+  out.h_addr_list = {addr};
+  return 0;
+}
+
+struct Task {
+  HWND hwnd;
+  UINT msg;
+  HostEnt* result;
+};
+
+std::mutex& TaskLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+std::map<HANDLE, Task>& Tasks() {
+  static auto* tasks = new std::map<HANDLE, Task>;
+  return *tasks;
+}
+std::atomic<HANDLE> nextTask{1};
+
+template <typename Lookup>
+HANDLE StartTask(HWND hwnd, UINT msg, HostEnt* result, Lookup lookup) {
+  if (!IsWindow(hwnd) || !result) {
+    WSASetLastError(WSAEINVAL);
+    return 0;
+  }
+  const HANDLE id = nextTask++;
+  {
+    std::lock_guard lock(TaskLock());
+    Tasks().emplace(id, Task{hwnd, msg, result});
+  }
+  std::thread([id, lookup] {
+    HostEnt found;
+    const int err = lookup(found);
+    std::lock_guard lock(TaskLock());
+    auto it = Tasks().find(id);
+    if (it == Tasks().end()) return;  // cancelled
+    *it->second.result = std::move(found);
+    PostMessageA(it->second.hwnd, it->second.msg, id, static_cast<LPARAM>(err & 0xFFFF) << 16);
+    Tasks().erase(it);
+  }).detach();
+  return id;
+}
+
+}  // namespace
+
+void SetTestHosts(std::map<std::string, std::vector<std::string>> hosts) {
+  std::lock_guard lock(HostsLock());
+  TestHosts() = std::move(hosts);
+}
+
+const HostEnt* gethostbyname(const char* name) {
+  thread_local HostEnt result;
+  result = HostEnt{};
+  const int err = LookUpName(name ? name : "", result);
+  if (err != 0) {
+    WSASetLastError(err);
+    return nullptr;
+  }
+  return &result;
+}
+
+const ServEnt* getservbyname(const char* name, const char* proto) {
+  thread_local ServEnt result;
+  const std::string n = name ? name : "";
+  const std::string p = proto ? proto : "";
+  servent entry;
+  servent* found = nullptr;
+  char buf[1024];
+  ::getservbyname_r(n.c_str(), p.empty() ? nullptr : p.c_str(), &entry, buf, sizeof buf, &found);
+  if (found) {
+    result = {found->s_name, static_cast<std::uint16_t>(found->s_port), found->s_proto};
+    return &result;
+  }
+  // Machines without a services database still know the one service this program needs.
+  if (n == "ftp" && (p.empty() || p == "tcp")) {
+    result = {"ftp", htons(21), "tcp"};
+    return &result;
+  }
+  WSASetLastError(WSANO_DATA);
+  return nullptr;
+}
+
+const ProtoEnt* getprotobyname(const char* name) {
+  thread_local ProtoEnt result;
+  const std::string n = name ? name : "";
+  protoent entry;
+  protoent* found = nullptr;
+  char buf[1024];
+  ::getprotobyname_r(n.c_str(), &entry, buf, sizeof buf, &found);
+  if (found) {
+    result = {found->p_name, found->p_proto};
+    return &result;
+  }
+  if (n == "tcp" || n == "udp") {
+    result = {n, n == "tcp" ? 6 : 17};
+    return &result;
+  }
+  WSASetLastError(WSANO_DATA);
+  return nullptr;
+}
+
+HANDLE WSAAsyncGetHostByName(HWND hwnd, UINT msg, const char* name, HostEnt* result) {
+  return StartTask(hwnd, msg, result,
+                   [n = std::string(name ? name : "")](HostEnt& out) { return LookUpName(n, out); });
+}
+
+HANDLE WSAAsyncGetHostByAddr(HWND hwnd, UINT msg, const char* addr, int len, int type, HostEnt* result) {
+  if (!addr || len != 4 || type != AF_INET) {
+    WSASetLastError(WSAEINVAL);
+    return 0;
+  }
+  std::uint32_t a;
+  std::memcpy(&a, addr, 4);
+  return StartTask(hwnd, msg, result, [a](HostEnt& out) { return LookUpAddress(a, out); });
+}
+
+int WSACancelAsyncRequest(HANDLE task) {
+  std::lock_guard lock(TaskLock());
+  if (Tasks().erase(task) == 0) {
+    WSASetLastError(task == 0 || task >= nextTask ? WSAEINVAL : WSAEALREADY);
+    return SOCKET_ERROR;
+  }
+  return 0;
+}
+
+}  // namespace platform
