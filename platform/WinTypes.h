@@ -20,6 +20,10 @@ using ATOM = std::uint16_t;
 // so a message for a destroyed window can always be told apart.
 using HWND = std::uintptr_t;
 
+// A loaded library and one of its exported functions (cast to its real type).
+using HMODULE = void*;
+using FARPROC = void (*)();
+
 constexpr UINT WM_USER = 0x400;
 
 }  // namespace platform
