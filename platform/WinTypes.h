@@ -15,6 +15,7 @@ using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using LONG_PTR = std::intptr_t;
+using DWORD_PTR = std::uintptr_t;
 using ATOM = std::uint16_t;
 // A window handle; 0 means none. Handles are never reused within a process,
 // so a message for a destroyed window can always be told apart.
