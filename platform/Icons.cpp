@@ -51,10 +51,11 @@ int IndexOf(const QString& key, const std::function<QIcon()>& makeIcon) {
 
 QIcon StandardIcon(QAbstractFileIconProvider::IconType type) { return QFileIconProvider().icon(type); }
 
+QIcon FolderIcon() { return QIcon::fromTheme("folder", StandardIcon(QAbstractFileIconProvider::Folder)); }
+
 int FolderIndex(bool open) {
-  const QIcon closed = QIcon::fromTheme("folder", StandardIcon(QAbstractFileIconProvider::Folder));
-  return open ? IndexOf("inode/directory+open", [&] { return QIcon::fromTheme("folder-open", closed); })
-              : IndexOf("inode/directory", [&] { return closed; });
+  return open ? IndexOf("inode/directory+open", [] { return QIcon::fromTheme("folder-open", FolderIcon()); })
+              : IndexOf("inode/directory", FolderIcon);
 }
 
 int DriveIndex() {

@@ -3,12 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "platform/AnsiText.h"
 #include "platform/NativePath.h"
 
 namespace platform {
@@ -43,27 +43,8 @@ std::string_view ReadValue(std::string_view stored) {
   return QuotedByReader(stored) ? stored.substr(1, stored.size() - 2) : stored;
 }
 
-std::optional<QString> DecodeUtf8(std::string_view s) {
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = decoder(QByteArrayView(s.data(), static_cast<qsizetype>(s.size())));
-  if (decoder.hasError()) return std::nullopt;
-  return text;
-}
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Names are UTF-8 text compared with Unicode case folding; a name that is not
-// valid UTF-8 only matches by its bytes, ignoring ASCII case.
 bool SameName(std::string_view a, std::string_view b) {
-  a = Trim(a);
-  b = Trim(b);
-  if (a == b) return true;
-  const auto ua = DecodeUtf8(a), ub = DecodeUtf8(b);
-  if (ua && ub) return ua->compare(*ub, Qt::CaseInsensitive) == 0;
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return true;
+  return FromAnsi(Trim(a)).compare(FromAnsi(Trim(b)), Qt::CaseInsensitive) == 0;
 }
 
 bool HasLineBreakOrNul(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != s.npos; }

@@ -4,21 +4,18 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include "platform/AnsiText.h"
+
 namespace platform {
-namespace {
-
-QString Text(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
 
 void QtDialogs::ShowMessage(const std::string& text, const std::string& caption) {
-  QMessageBox box(QMessageBox::NoIcon, caption.empty() ? QApplication::applicationDisplayName() : Text(caption),
-                  Text(text), QMessageBox::Ok, QApplication::activeWindow());
+  QMessageBox box(QMessageBox::NoIcon, caption.empty() ? QApplication::applicationDisplayName() : FromAnsi(caption),
+                  FromAnsi(text), QMessageBox::Ok, QApplication::activeWindow());
   box.exec();
 }
 
 bool QtDialogs::ConfirmYesNo(const std::string& text) {
-  QMessageBox box(QMessageBox::Question, "Confirm", Text(text), QMessageBox::Yes | QMessageBox::No,
+  QMessageBox box(QMessageBox::Question, "Confirm", FromAnsi(text), QMessageBox::Yes | QMessageBox::No,
                   QApplication::activeWindow());
   box.setDefaultButton(QMessageBox::Yes);
   return box.exec() == QMessageBox::Yes;
@@ -27,9 +24,9 @@ bool QtDialogs::ConfirmYesNo(const std::string& text) {
 std::string QtDialogs::InputBox(const std::string& title, const std::string& prompt,
                                 const std::string& defaultValue) {
   QInputDialog dialog(QApplication::activeWindow());
-  dialog.setWindowTitle(Text(title));
-  dialog.setLabelText(Text(prompt));
-  dialog.setTextValue(Text(defaultValue));
+  dialog.setWindowTitle(FromAnsi(title));
+  dialog.setLabelText(FromAnsi(prompt));
+  dialog.setTextValue(FromAnsi(defaultValue));
   return dialog.exec() == QDialog::Accepted ? dialog.textValue().toStdString() : std::string();
 }
 

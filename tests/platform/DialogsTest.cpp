@@ -116,8 +116,8 @@ TEST(QtDialogs, MessageBoxShowsTextAndCaptionUntilOk) {
       text = qobject_cast<QMessageBox*>(d)->text();
       ClickButton(d, QMessageBox::Ok);
     });
-    dialogs.ShowMessage("Couldn't find address of _Paint", caption);
-    EXPECT_EQ(text, "Couldn't find address of _Paint");
+    dialogs.ShowMessage("Couldn't find address of _Paint \xE5", caption);
+    EXPECT_EQ(text, "Couldn't find address of _Paint å") << "8-bit text that is not UTF-8 shows as Latin-1";
     EXPECT_EQ(title, caption.empty() ? QString("Kavo´s FTP Client") : QString("Assertion Failed"));
   }
 }

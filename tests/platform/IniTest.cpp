@@ -68,6 +68,7 @@ TEST_F(Ini, NamesIgnoreCaseAndBlanksAndOtherLinesKeepTheirTextAndPlace) {
   EXPECT_EQ(Read("PROFILES", "Name0"), "Zed");
   EXPECT_EQ(Read("profiles", "name1"), "first") << "the first occurrence wins";
   EXPECT_EQ(Read("ärger", "hostname"), "host") << "non-ASCII names compare without case too";
+  EXPECT_EQ(Read("\xE4RGER", "HostName"), "host") << "a Latin-1 name is the same name";
   EXPECT_EQ(Read("Profiles", "HostName"), "<default>") << "keys belong to their own section";
 
   ASSERT_TRUE(WritePrivateProfileStringA("profiles", "NAME0", "Alpha", file));
