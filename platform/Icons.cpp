@@ -59,7 +59,9 @@ int FolderIndex(bool open) {
 }
 
 int DriveIndex() {
-  return IndexOf("drive", [] { return QIcon::fromTheme("drive-harddisk", StandardIcon(QAbstractFileIconProvider::Drive)); });
+  return IndexOf("drive", [] {
+    return QIcon::fromTheme("drive-harddisk", StandardIcon(QAbstractFileIconProvider::Drive));
+  });
 }
 
 int TypeIndex(const QMimeType& type) {

@@ -30,7 +30,9 @@ std::string ProgramFilePath() {
   return std::filesystem::read_symlink("/proc/self/exe", error).string();
 }
 
-std::string ProgramFolder() { return QFileInfo(QString::fromStdString(ProgramFilePath())).absolutePath().toStdString(); }
+std::string ProgramFolder() {
+  return QFileInfo(QString::fromStdString(ProgramFilePath())).absolutePath().toStdString();
+}
 
 std::string ProfileFilePath(const std::string& programPath) {
   const QFileInfo program(QString::fromStdString(programPath));

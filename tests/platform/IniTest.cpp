@@ -125,10 +125,17 @@ TEST_F(Ini, TextThatCannotBeStoredIsRefusedAndTheFileStaysAsItWas) {
     std::string section, key, value;
   };
   const std::vector<Case> refused = {
-      {"Profiles", "Name1", "x\n[Evil]\nk=v"}, {"Profiles", "Name1", "x\ry"}, {"Profiles", "Name1", std::string("a\0b", 3)},
-      {"Pro\nfiles", "Name1", "x"},         {"Profiles", "", "x"},         {"Profiles", "  ", "x"},
-      {"Profiles", "a=b", "x"},             {"Profiles", "[Evil]", "x"},   {"Profiles", ";k", "x"},
-      {"Profiles", "#k", "x"},              {"Profiles", "k\n", "x"},
+      {"Profiles", "Name1", "x\n[Evil]\nk=v"},
+      {"Profiles", "Name1", "x\ry"},
+      {"Profiles", "Name1", std::string("a\0b", 3)},
+      {"Pro\nfiles", "Name1", "x"},
+      {"Profiles", "", "x"},
+      {"Profiles", "  ", "x"},
+      {"Profiles", "a=b", "x"},
+      {"Profiles", "[Evil]", "x"},
+      {"Profiles", ";k", "x"},
+      {"Profiles", "#k", "x"},
+      {"Profiles", "k\n", "x"},
   };
   for (const auto& c : refused)
     EXPECT_FALSE(WritePrivateProfileStringA(c.section, c.key, c.value, file)) << c.key << " / " << c.value;
