@@ -52,8 +52,11 @@ void Refresh(Table& t) {
       std::vector<std::string> errors;
       t.drives = ParseDriveList(list, errors);
       for (const std::string& e : errors) std::fprintf(stderr, "KAVO_DRIVES: %s\n", e.c_str());
-      t.source = Source::Environment;
-      return;
+      if (!t.drives.empty()) {
+        t.source = Source::Environment;
+        return;
+      }
+      std::fprintf(stderr, "KAVO_DRIVES: no usable drive; the mount table gives the drives\n");
     }
     // Opened before reading, so that a change during the read is seen next time.
     if (t.mountsFd < 0) t.mountsFd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);

@@ -47,7 +47,7 @@ FileStream::FileStream(std::string_view fileName, UINT mode) : fileName_(fileNam
   const UINT access = create ? fmOpenReadWrite : mode & 0x0F;
   const UINT share = mode & 0xF0;
   const std::string failure = std::string(create ? "Cannot create file \"" : "Cannot open file \"") + fileName_ + "\": ";
-  if (access > fmOpenReadWrite || share > fmShareDenyNone) throw EFileError(failure + "invalid open mode");
+  if ((!create && (mode & 0xFF00)) || access > fmOpenReadWrite || share > fmShareDenyNone) throw EFileError(failure + "invalid open mode");
   const auto native = NativePath(fileName_);
   if (!native) throw EFileError(failure + "no drive holds this path");
 

@@ -55,7 +55,7 @@ std::optional<NativeLocation> NativeFolderAndName(std::string_view text) {
 
   // Make it absolute: "X:\...", or native when the current directory has no drive.
   const bool hasDrive = path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
-  if (!hasDrive || (path.size() > 2 && path[2] != '\\') || path.size() == 2) {
+  if (!hasDrive || path.size() == 2 || path[2] != '\\') {
     const auto cwdNative = NativeCurrentDirectory();
     if (!cwdNative) return std::nullopt;
     const std::string cwd = WindowsPath(*cwdNative);
@@ -64,12 +64,10 @@ std::optional<NativeLocation> NativeFolderAndName(std::string_view text) {
       const bool onCurrentDrive = cwdHasDrive && std::toupper(static_cast<unsigned char>(cwd[0])) ==
                                                      std::toupper(static_cast<unsigned char>(path[0]));
       path = (onCurrentDrive ? cwd : path.substr(0, 2) + "\\") + "\\" + path.substr(2);
-    } else if (path[0] == '\\') {
-      path = cwdHasDrive ? cwd.substr(0, 2) + path : path;
-      if (!cwdHasDrive) return SplitNative(path);
+    } else if (!cwdHasDrive) {
+      return SplitNative(path[0] == '\\' ? path : cwd + "\\" + path);
     } else {
-      path = cwd + "\\" + path;
-      if (!cwdHasDrive) return SplitNative(path);
+      path = path[0] == '\\' ? cwd.substr(0, 2) + path : cwd + "\\" + path;
     }
   }
 

@@ -46,9 +46,11 @@ TEST(DriveList, EnvironmentIsReadWhenTheTableIsFirstNeeded) {
   EXPECT_EQ(GetDriveTypeA("E:\\"), DRIVE_NO_ROOT_DIR);
   EXPECT_EQ(GetDriveTypeA("C:\\WINDOWS\\"), DRIVE_NO_ROOT_DIR) << "not a root";
   EXPECT_EQ(GetDriveTypeA(nullptr), DRIVE_NO_ROOT_DIR);
+  setenv("KAVO_DRIVES", "C=relative/path", 1);
+  UseDefaultDrives();
+  EXPECT_EQ(FindDrive('C')->root, "/") << "nothing usable: the default table, where C: is /";
   unsetenv("KAVO_DRIVES");
   UseDefaultDrives();
-  EXPECT_EQ(FindDrive('C')->root, "/") << "C: is / in the default table";
 }
 
 TEST(DriveList, InstallingRefusesBadDrives) {

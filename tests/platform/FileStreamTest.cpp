@@ -120,6 +120,7 @@ TEST_F(FileStreams, FailuresSayWhichFileAndWhy) {
       {"C:\\DATA\\PIPE", fmOpenWrite, "Cannot open file \"C:\\DATA\\PIPE\": it is not a regular file"},
       {"Q:\\FILE.TXT", fmOpenRead, "Cannot open file \"Q:\\FILE.TXT\": no drive holds this path"},
       {"C:\\DATA\\FILE.TXT", fmOpenRead | 0x50, "Cannot open file \"C:\\DATA\\FILE.TXT\": invalid open mode"},
+      {"C:\\DATA\\FILE.TXT", 0x0100, "Cannot open file \"C:\\DATA\\FILE.TXT\": invalid open mode"},
   };
   for (const Case& k : cases) {
     try {
