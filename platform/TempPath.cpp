@@ -1,7 +1,6 @@
 #include "platform/TempPath.h"
 
 #include <QDir>
-#include <QString>
 
 #include <sys/stat.h>
 #include <unistd.h>
