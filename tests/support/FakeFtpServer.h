@@ -19,7 +19,8 @@
 //   ASSERT_TRUE(server.WaitDone());
 //
 // A step that does not match ends the script; WaitDone() then fails with what
-// was expected and what came. A failure that no WaitDone() reported fails the
+// was expected and what came. Sending on a connection that the client has
+// closed, or connecting to a port nobody listens on, fails the same way. A failure that no WaitDone() reported fails the
 // running test when the server is destroyed. After the last step the server
 // keeps both connections open and records further command lines.
 //
