@@ -2,20 +2,23 @@
 
 #include <utility>
 
+#include "platform/Paths.h"
+
 namespace platform {
 namespace {
 
-std::string NativeOnly(const std::string& path) { return path.starts_with('/') ? path : std::string(); }
+// The drive table's translation (native paths pass unchanged).
+std::string ThroughDriveTable(const std::string& path) { return NativePath(path).value_or(std::string()); }
 
 NativePathResolver& Resolver() {
-  static NativePathResolver resolver = NativeOnly;
+  static NativePathResolver resolver = ThroughDriveTable;
   return resolver;
 }
 
 }  // namespace
 
 NativePathResolver SetNativePathResolver(NativePathResolver resolver) {
-  return std::exchange(Resolver(), resolver ? std::move(resolver) : NativeOnly);
+  return std::exchange(Resolver(), resolver ? std::move(resolver) : ThroughDriveTable);
 }
 
 std::string ToNativePath(const std::string& path) { return Resolver()(path); }

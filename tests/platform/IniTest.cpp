@@ -193,7 +193,6 @@ TEST_F(Ini, FailuresWriteNothing) {
 }
 
 TEST_F(Ini, WindowsFormPathsGoThroughThePathHook) {
-  EXPECT_FALSE(WritePrivateProfileStringA("A", "k", "v", "C:\\CLIENT.INI")) << "no resolver: not a native path";
   auto old = SetNativePathResolver([this](const std::string& p) { return p == "C:\\CLIENT.INI" ? file : ""; });
   EXPECT_TRUE(WritePrivateProfileStringA("A", "k", "v", "C:\\CLIENT.INI"));
   EXPECT_EQ(GetPrivateProfileStringA("A", "k", "", "C:\\CLIENT.INI"), "v");

@@ -2,7 +2,8 @@
 // platform, so widgets work and no test needs a display. Scripted dialogs and a
 // recording shell are installed, so no test can show a real dialog or launch a
 // program: a question nobody queued an answer for fails the test at once, and
-// so does an answer left unused at its end.
+// so does an answer left unused at its end. The drive table starts empty, so a
+// Windows-form path reaches no real disk unless the test installs its own drives.
 #include <QApplication>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "platform/Dialogs.h"
+#include "platform/Drives.h"
 #include "platform/Shell.h"
 #include "tests/support/TestPlatform.h"
 
@@ -24,6 +26,7 @@ class ScriptChecker : public ::testing::EmptyTestEventListener {
     shell->Clear();
     platform::SetDialogs(dialogs);
     platform::SetShell(shell);
+    platform::SetDrives({});
   }
   void OnTestEnd(const ::testing::TestInfo&) override {
     EXPECT_EQ(dialogs->PendingAnswers(), 0u) << "dialog answers were queued but never asked for";
