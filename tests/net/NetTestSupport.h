@@ -18,6 +18,14 @@ void Settle(std::uint32_t ms = 150);
 // The message of the ESocketException that the call raises; empty when none.
 std::string ErrorOf(const std::function<void()>& call);
 
+// A socket whose window and address record tests can see.
+class TestSocket : public TWSocket {
+ public:
+  using TWSocket::TWSocket;
+  platform::HWND Window() const { return FWindowHandle; }
+  std::uint16_t RecordPort() const { return ntohs(FSin.sin_port); }
+};
+
 // A data handler that appends every read to the string.
 TDataAvailable Collect(TWSocket& socket, std::string& into);
 

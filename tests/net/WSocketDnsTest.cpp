@@ -29,11 +29,6 @@ class Lookups : public ::testing::Test {
   EventLog log;
 };
 
-class WindowProbe : public TWSocket {
- public:
-  platform::HWND Window() const { return FWindowHandle; }
-};
-
 }  // namespace
 
 TEST_F(Lookups, DottedAddressIsReportedBeforeDnsLookupReturns) {
@@ -73,7 +68,7 @@ TEST_F(Lookups, SecondLookupReplacesThePendingOne) {
 }
 
 TEST_F(Lookups, CompletionOfAnotherTaskIsIgnored) {
-  WindowProbe probe;
+  TestSocket probe;
   EventLog probeLog;
   probeLog.Attach(probe);
   platform::HoldTestLookups(true);

@@ -19,13 +19,6 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-// Reads what the address record holds.
-class Probe : public TWSocket {
- public:
-  using TWSocket::TWSocket;
-  std::uint16_t RecordPort() const { return ntohs(FSin.sin_port); }
-};
-
 // A loopback port that refuses connections: bound, nobody listening.
 struct RefusingPort {
   RefusingPort() {
@@ -181,7 +174,7 @@ TEST(WSocket, PortTexts) {
     int recordPort;
   } cases[] = {{"21abc", 21}, {"70000", 4464}};
   for (const auto& c : cases) {
-    Probe socket;
+    TestSocket socket;
     socket.SetAddr("127.0.0.1");
     socket.SetPort(c.port);
     socket.Connect();
@@ -254,12 +247,26 @@ TEST(WSocket, DatagramListenReceivesWhatAConnectedDatagramSocketSends) {
   EXPECT_EQ(receiver.ReadCount(), 2000);
 }
 
-TEST(WSocket, AcceptOnASocketThatIsNotListening) {
+TEST(WSocket, OperationsThatNeedAConnection) {
   TWSocket socket;
   EXPECT_EQ(ErrorOf([&] { socket.Accept(); }), "Error 10022 in function not a listening socket\r\nInvalid argument");
-  socket.OnError = [](QObject*) {};
+  EXPECT_EQ(ErrorOf([&] { socket.SendString("x"); }), "Error 10057 in function Send\r\nSocket is not connected");
+  EXPECT_EQ(ErrorOf([&] { socket.ApplyLinger(); }), "Cannot set linger option at this time");
+  EXPECT_EQ(socket.GetPeerName(), "error");
+  EXPECT_EQ(socket.GetLocalPort(), "error");
+  sockaddr_in peer{};
+  int len = sizeof peer;
+  EXPECT_EQ(socket.GetPeerSockAddr(peer, len), -1);
+  socket.Shutdown(platform::SD_BOTH);
+  socket.Close();
+  EXPECT_EQ(socket.State(), TSocketState::wsClosed);
+  EventLog log;
+  log.Attach(socket);
   EXPECT_EQ(socket.Accept(), platform::INVALID_SOCKET);
   EXPECT_EQ(socket.LastError(), 10022);
+  EXPECT_EQ(socket.SendString("x"), -1);
+  EXPECT_EQ(socket.LastError(), 10057);
+  EXPECT_EQ(log.lines, (Lines{"error", "Closed>Closed", "error"})) << "not connected ends the connection";
 }
 
 TEST(WSocket, ListenBindFailureReleasesItsSocket) {
@@ -390,6 +397,38 @@ TEST(WSocket, WaitUntilClosedServesEventsUntilThePeerCloses) {
   EXPECT_EQ(got, "bye");
 }
 
+TEST(WSocket, LingeringCloseServesEventsUntilTheDataIsGone) {
+  LoopbackServer server;
+  TWSocket client;
+  ConnectPair(client, server);
+  TWSocket& peer = *server.peers.at(0);
+  int small = 4096;
+  platform::setsockopt(client.SocketHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  platform::setsockopt(peer.SocketHandle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  std::string got;
+  peer.OnDataAvailable = Collect(peer, got);
+  peer.Pause();
+  // Fill the system's buffers until it takes no more; nothing stays queued in the socket.
+  const std::string block(65536, 'L');
+  Settle(50);
+  while (platform::send(client.SocketHandle(), block.data(), static_cast<int>(block.size()), 0) > 0) {
+  }
+  ASSERT_EQ(platform::WSAGetLastError(), platform::WSAEWOULDBLOCK);
+  client.SetLingerOnOff(TSocketLingerOnOff::wsLingerOn);
+  client.SetLingerTimeout(30);
+  client.ApplyLinger();
+  bool resumed = false;
+  QTimer::singleShot(100, [&] {
+    resumed = true;
+    peer.Resume();
+  });
+  client.Close();  // waits until the system has delivered what it holds
+  EXPECT_TRUE(resumed) << "events ran while Close waited";
+  EXPECT_EQ(client.State(), TSocketState::wsClosed);
+  ASSERT_TRUE(WaitUntil([&] { return peer.State() == TSocketState::wsClosed; }));
+  EXPECT_GT(got.size(), 0u);
+}
+
 TEST(WSocket, AbortCancelsTheLookupAndClosesOnce) {
   LoopbackServer server;
   TWSocket client;
@@ -409,7 +448,8 @@ TEST(WSocket, AbortCancelsTheLookupAndClosesOnce) {
 
 TEST(WSocket, DupReplacesTheConnectionWithoutClosureEvent) {
   LoopbackServer server;
-  TWSocket client, other;
+  TestSocket client;
+  TWSocket other;
   ConnectPair(client, server);
   const platform::SOCKET accepted = ConnectRaw(other, server);
   EventLog log;
@@ -419,8 +459,13 @@ TEST(WSocket, DupReplacesTheConnectionWithoutClosureEvent) {
               client.Dup(0);
             }),
             "Error 10022 in function Dup\r\nInvalid argument");
+  const platform::SOCKET first = client.SocketHandle();
   client.Dup(accepted);  // the first connection ends silently
   EXPECT_EQ(log.lines, (Lines{"Connected>Closed", "Closed>Connected"}));
+  // A notification for the handle it no longer holds is stale.
+  platform::PostMessageA(client.Window(), WM_SOCKET_NOTIFY, first, platform::FD_CLOSE);
+  Settle(50);
+  EXPECT_EQ(client.State(), TSocketState::wsConnected);
   std::string got;
   client.OnDataAvailable = Collect(client, got);
   other.SendString("via dup");
@@ -428,10 +473,3 @@ TEST(WSocket, DupReplacesTheConnectionWithoutClosureEvent) {
   ASSERT_TRUE(WaitUntil([&] { return server.peers.at(0)->State() == TSocketState::wsClosed; }));
 }
 
-TEST(WSocket, SendWhenNotConnectedReportsNotConnected) {
-  TWSocket socket;
-  EXPECT_EQ(ErrorOf([&] { socket.SendString("x"); }), "Error 10057 in function Send\r\nSocket is not connected");
-  socket.OnError = [](QObject*) {};
-  EXPECT_EQ(socket.SendString("x"), -1);
-  EXPECT_EQ(socket.LastError(), 10057);
-}
