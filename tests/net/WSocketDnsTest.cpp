@@ -25,8 +25,8 @@ class Lookups : public ::testing::Test {
     platform::HoldTestLookups(false);
     platform::SetTestHosts({});
   }
-  TWSocket socket;
   EventLog log;
+  TWSocket socket;
 };
 
 }  // namespace
@@ -68,8 +68,8 @@ TEST_F(Lookups, SecondLookupReplacesThePendingOne) {
 }
 
 TEST_F(Lookups, CompletionOfAnotherTaskIsIgnored) {
-  TestSocket probe;
   EventLog probeLog;
+  TestSocket probe;
   probeLog.Attach(probe);
   platform::HoldTestLookups(true);
   probe.DnsLookup("one.test");

@@ -60,8 +60,8 @@ TEST(TBuffer, AppendPeekConsume) {
 
 TEST(WSocketSend, FourThousandBytesGoOutInThreeChunksAndOneLaterDataSent) {
   LoopbackServer server;
-  Probe client;
   EventLog log;
+  Probe client;
   log.Attach(client);
   ConnectPair(client, server);
   ASSERT_TRUE(WaitUntil([&] { return log.Count("sent 0") == 1; }));  // the connection's first write event
@@ -126,8 +126,8 @@ TEST(WSocketSend, QueuedBytesFollowWhenThePeerReadsAgain) {
 
 TEST(WSocketSend, ResetWhileSendingClosesOnceWithItsError) {
   LoopbackServer server;
-  TWSocket client;
   EventLog log;
+  TWSocket client;
   log.Attach(client);
   const platform::SOCKET peer = ConnectRaw(client, server);
   client.Pause();  // the reset must be met by the send, not by a close event
@@ -154,9 +154,9 @@ TEST(WSocketSend, FlushReturnsWhenNothingIsQueued) {
 }
 
 TEST(WSocketSend, SendWhileConnectingReportsNotConnectedAndEndsTheAttempt) {
+  EventLog log;
   TWSocket client;
   LoopbackServer server;
-  EventLog log;
   log.Attach(client);
   client.SetAddr("127.0.0.1");
   client.SetPort(server.Port());

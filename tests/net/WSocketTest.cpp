@@ -40,9 +40,9 @@ struct RefusingPort {
 
 TEST(WSocket, RefusedConnectReportsConnectedThenCloses) {
   for (const bool handlerCloses : {false, true}) {
+    EventLog log;
     TWSocket client;
     RefusingPort refusing;
-    EventLog log;
     log.Attach(client);
     if (handlerCloses) {
       client.OnSessionConnected = [&client, record = client.OnSessionConnected](QObject* s, std::uint16_t e) {
@@ -65,11 +65,11 @@ TEST(WSocket, RefusedConnectReportsConnectedThenCloses) {
 }
 
 TEST(WSocket, ConnectAcceptDupAndExchangeData) {
-  LoopbackServer server;
   EventLog peerLog;
+  LoopbackServer server;
   server.onAccepted = [&](TWSocket& peer) { peerLog.Attach(peer); };
-  TWSocket client;
   EventLog log;
+  TWSocket client;
   log.Attach(client);
   ConnectPair(client, server);
   TWSocket& peer = *server.peers.at(0);
@@ -99,8 +99,8 @@ TEST(WSocket, ConnectAcceptDupAndExchangeData) {
 
 TEST(WSocket, PeerCloseDeliversTheRestThenClosesOnceAndKeepsTexts) {
   LoopbackServer server;
-  TWSocket client;
   EventLog log;
+  TWSocket client;
   log.Attach(client);
   ConnectPair(client, server);
   std::string got;
@@ -158,8 +158,8 @@ TEST(WSocket, PropertiesCannotChangeUnlessClosed) {
 }
 
 TEST(WSocket, OnErrorTakesThePlaceOfTheException) {
-  TWSocket socket;
   EventLog log;
+  TWSocket socket;
   log.Attach(socket);
   socket.SetAddr("127.0.0.1");
   socket.Connect();  // no port
@@ -182,8 +182,8 @@ TEST(WSocket, PortTexts) {
     EXPECT_EQ(socket.RecordPort(), c.recordPort) << c.port;
     socket.Abort();
   }
-  TWSocket socket;
   EventLog log;
+  TWSocket socket;
   socket.OnChangeState = [&](QObject*, TSocketState, TSocketState) { log.lines.push_back("state"); };
   socket.SetAddr("127.0.0.1");
   socket.SetPort(std::string(32, '2'));
@@ -198,8 +198,8 @@ TEST(WSocket, PortTexts) {
 }
 
 TEST(WSocket, DatagramBroadcastConnectCompletesInsideConnect) {
-  TWSocket socket;
   EventLog log;
+  TWSocket socket;
   log.Attach(socket);
   socket.SetProto("udp");
   socket.SetAddr("255.255.255.255");
@@ -215,8 +215,8 @@ TEST(WSocket, DatagramBroadcastConnectCompletesInsideConnect) {
 }
 
 TEST(WSocket, DatagramListenReceivesWhatAConnectedDatagramSocketSends) {
-  TWSocket receiver;
   EventLog log;
+  TWSocket receiver;
   log.Attach(receiver);
   receiver.SetProto("udp");
   receiver.SetAddr("127.0.0.1");
@@ -342,8 +342,8 @@ TEST(WSocket, HandlerThatReadsNothingIsNotCalledForever) {
 
 TEST(WSocket, ResetByPeerClosesWithItsError) {
   LoopbackServer server;
-  TWSocket client;
   EventLog log;
+  TWSocket client;
   log.Attach(client);
   ResetConnection(ConnectRaw(client, server));
   ASSERT_TRUE(WaitUntil([&] { return client.State() == TSocketState::wsClosed; }));
@@ -431,8 +431,8 @@ TEST(WSocket, LingeringCloseServesEventsUntilTheDataIsGone) {
 
 TEST(WSocket, AbortCancelsTheLookupAndClosesOnce) {
   LoopbackServer server;
-  TWSocket client;
   EventLog log;
+  TWSocket client;
   log.Attach(client);
   ConnectPair(client, server);
   platform::HoldTestLookups(true);
@@ -447,12 +447,12 @@ TEST(WSocket, AbortCancelsTheLookupAndClosesOnce) {
 }
 
 TEST(WSocket, DupReplacesTheConnectionWithoutClosureEvent) {
+  EventLog log;
   LoopbackServer server;
   TestSocket client;
   TWSocket other;
   ConnectPair(client, server);
   const platform::SOCKET accepted = ConnectRaw(other, server);
-  EventLog log;
   log.Attach(client);
   EXPECT_EQ(ErrorOf([&] {
               client.OnError = nullptr;
