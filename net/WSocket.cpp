@@ -46,7 +46,7 @@ void Fire(const Event& event, Args... args) {
 
 }  // namespace
 
-// ---- A. Creation and destruction
+// ---- Creation and destruction
 
 TCustomWSocket::TCustomWSocket(QObject* AOwner) : TComponent(AOwner) {
   FWindowHandle = CreateSocketWindow(&TCustomWSocket::WindowProc);
@@ -83,7 +83,7 @@ TCustomWSocket::~TCustomWSocket() {
   DestroyWindow(FWindowHandle);
 }
 
-// ---- B. Hidden window
+// ---- Hidden window
 
 LRESULT TCustomWSocket::WindowProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   auto* owner = reinterpret_cast<TComponent*>(GetWindowLongPtrA(Wnd, 0));
@@ -108,7 +108,7 @@ LRESULT TCustomWSocket::HandleWindowMessage(UINT Msg, WPARAM wParam, LPARAM lPar
   }
 }
 
-// ---- C. Socket events
+// ---- Socket events
 
 void TCustomWSocket::HandleSocketEvent(WPARAM wParam, LPARAM lParam) {
   // Notifications for a handle this socket no longer holds are stale.
@@ -137,7 +137,7 @@ void TCustomWSocket::HandleSocketEvent(WPARAM wParam, LPARAM lParam) {
   }
 }
 
-// ---- D. Draining what was received
+// ---- Draining what was received
 
 void TCustomWSocket::DrainReceive(WORD Error) {
   char scratch[1024];
@@ -147,7 +147,7 @@ void TCustomWSocket::DrainReceive(WORD Error) {
       const std::int64_t consumedBefore = FConsumed;
       if (NotifyDataAvailable(Error)) {
         // A handler that takes nothing would be called forever.
-        if (FConsumed == consumedBefore && FLastError == 0) break;
+        if (FConsumed == consumedBefore) break;
       } else if (ReadFromSocket(scratch, sizeof scratch, 0) < 0) {
         FLastError = WSAGetLastError();
         if (FLastError == WSAEWOULDBLOCK) {
@@ -168,7 +168,7 @@ void TCustomWSocket::DrainReceive(WORD Error) {
   }
 }
 
-// ---- K. Defaults
+// ---- Defaults
 
 void TCustomWSocket::ResetToDefaults() {
   FSin = sockaddr_in{};
@@ -192,7 +192,7 @@ void TCustomWSocket::ResetToDefaults() {
   FCloseInvoked = false;
 }
 
-// ---- L. Property setters
+// ---- Property setters
 
 void TCustomWSocket::AssignText(const std::string& Value, const char* Name, std::string& Text, bool& Assigned,
                                 bool& Resolved) {
@@ -236,7 +236,7 @@ void TCustomWSocket::SetState(TSocketState NewState) {
   NotifyChangeState(old, NewState);
 }
 
-// ---- M, E, F. Resolving, connecting and listening
+// ---- Resolving, connecting and listening
 
 void TCustomWSocket::ResolveAddressRecord() {
   if (!FProtoResolved) {
@@ -379,7 +379,7 @@ void TCustomWSocket::Listen() {
     ReportSocketError("WSAASyncSelect");
 }
 
-// ---- G, H. Accepting and adopting
+// ---- Accepting and adopting
 
 SOCKET TCustomWSocket::Accept() {
   if (FState != TSocketState::wsListening) {
@@ -416,7 +416,7 @@ void TCustomWSocket::Dup(SOCKET NewHSocket) {
     SetState(TSocketState::wsConnected);
 }
 
-// ---- I. Receiving
+// ---- Receiving
 
 int TCustomWSocket::ReadFromSocket(void* Buffer, int BufferSize, int Flags) {
   return platform::recv(FHSocket, static_cast<char*>(Buffer), BufferSize, Flags);
@@ -459,7 +459,7 @@ int TCustomWSocket::RcvdCount() {
   return static_cast<int>(count);
 }
 
-// ---- J. Closing
+// ---- Closing
 
 void TCustomWSocket::CloseWithError(bool ShutdownFirst, int Error) {
   if (FHSocket == INVALID_SOCKET) {
@@ -558,7 +558,7 @@ void TCustomWSocket::PumpMessages() { platform::PumpMessages(); }
 // MultiThreaded needs no pump of its own; waiting returns after the next event.
 void TCustomWSocket::WaitForMessages() { WaitForEvents(kWaitSliceMs); }
 
-// ---- N. Addresses
+// ---- Addresses
 
 std::string TCustomWSocket::GetPeerName() {
   if (FState != TSocketState::wsConnected) return "error";
@@ -589,7 +589,7 @@ std::string TCustomWSocket::GetLocalPort() {
   return std::to_string(ntohs(local.sin_port));
 }
 
-// ---- O. Errors and events
+// ---- Errors and events
 
 void TCustomWSocket::ReportSocketError(const std::string& Operation) {
   const int code = WSAGetLastError();
