@@ -366,9 +366,11 @@ TEST_F(Lookups, NameThatCannotExistGivesHostNotFound) {
 
 TEST_F(Lookups, CancelledLookupPostsNothingAndCannotBeCancelledTwice) {
   HostEnt result;
+  HoldTestLookups(true);  // else the lookup may finish before the cancel
   HANDLE task = WSAAsyncGetHostByName(rec.hwnd, WM_USER + 2, "localhost", &result);
   ASSERT_EQ(WSACancelAsyncRequest(task), 0);
   EXPECT_EQ(WSACancelAsyncRequest(task), SOCKET_ERROR);
+  HoldTestLookups(false);
   Settle(300);
   EXPECT_TRUE(rec.notes.empty());
   EXPECT_TRUE(result.h_addr_list.empty());
