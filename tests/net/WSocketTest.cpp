@@ -97,6 +97,26 @@ TEST(WSocket, ConnectAcceptDupAndExchangeData) {
   EXPECT_EQ(client.RcvdCount(), 0);
 }
 
+TEST(WSocket, SeveralEventBitsAreHandledInTheirFixedOrder) {
+  EventLog log;
+  LoopbackServer server;
+  TestSocket client;
+  ConnectPair(client, server);
+  Settle(50);  // the connection's own write event
+  log.Attach(client);
+  client.OnDataAvailable = [&](QObject*, std::uint16_t) {
+    log.lines.push_back("data");
+    char buf[16];
+    client.Receive(buf, sizeof buf);
+  };
+  using namespace platform;
+  PostMessageA(client.Window(), WM_SOCKET_NOTIFY, client.SocketHandle(),
+               FD_CLOSE | FD_ACCEPT | FD_WRITE | FD_READ | FD_CONNECT);
+  ASSERT_TRUE(WaitUntil([&] { return client.State() == TSocketState::wsClosed; }));
+  EXPECT_EQ(log.lines, (Lines{"Connected>Connected", "connected 0", "data", "sent 0", "available 0", "data",
+                              "closed 0", "Connected>Closed"}));
+}
+
 TEST(WSocket, PeerCloseDeliversTheRestThenClosesOnceAndKeepsTexts) {
   LoopbackServer server;
   EventLog log;
