@@ -106,6 +106,12 @@ platform::SOCKET ConnectRaw(TWSocket& client, LoopbackServer& server) {
   return accepted;
 }
 
+void ShrinkBuffers(TWSocket& sender, TWSocket* receiver) {
+  const int small = 4096;
+  platform::setsockopt(sender.SocketHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  if (receiver) platform::setsockopt(receiver->SocketHandle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+}
+
 void ResetConnection(platform::SOCKET accepted) {
   const linger hard{1, 0};
   ASSERT_EQ(platform::setsockopt(accepted, SOL_SOCKET, SO_LINGER, &hard, sizeof hard), 0);

@@ -54,6 +54,10 @@ void ConnectPair(TWSocket& client, LoopbackServer& server);
 // adopting it; returns the accepted platform handle.
 platform::SOCKET ConnectRaw(TWSocket& client, LoopbackServer& server);
 
+// Makes the system hold little: a small send buffer for the sender and, when
+// given, a small receive buffer for its peer.
+void ShrinkBuffers(TWSocket& sender, TWSocket* receiver = nullptr);
+
 // Closes an accepted platform handle so that its peer sees a reset.
 void ResetConnection(platform::SOCKET accepted);
 

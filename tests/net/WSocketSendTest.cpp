@@ -107,8 +107,7 @@ TEST(WSocketSend, QueuedBytesFollowWhenThePeerReadsAgain) {
   TWSocket client;
   ConnectPair(client, server);
   TWSocket& peer = *server.peers.at(0);
-  int small = 4096;
-  platform::setsockopt(client.SocketHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  ShrinkBuffers(client);
   std::string got;
   peer.OnDataAvailable = Collect(peer, got);
   peer.Pause();  // reads nothing for now

@@ -422,9 +422,7 @@ TEST(WSocket, LingeringCloseServesEventsUntilTheDataIsGone) {
   TWSocket client;
   ConnectPair(client, server);
   TWSocket& peer = *server.peers.at(0);
-  int small = 4096;
-  platform::setsockopt(client.SocketHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-  platform::setsockopt(peer.SocketHandle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  ShrinkBuffers(client, &peer);
   std::string got;
   peer.OnDataAvailable = Collect(peer, got);
   peer.Pause();
