@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 #include <string>
+
+#include "platform/Exception.h"
 #include <vector>
 
 // The password cipher: a keyed stream cipher over 8-bit bytes. The output has the
@@ -26,9 +28,9 @@ namespace session {
 
 // A failed profile operation: a value that cannot be written or converted. The
 // message is meant for the user.
-class ProfileError : public std::runtime_error {
+class ProfileError : public Exception {
  public:
-  using std::runtime_error::runtime_error;
+  using Exception::Exception;
 };
 
 // A drop-down list without typing: the name it shows is the selected item's.
