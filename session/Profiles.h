@@ -6,11 +6,10 @@
 // operations work on ProfileView, a plain copy of exactly those controls, so
 // the window binds its controls to it and the operations run without widgets.
 
-#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/Exception.h"
-#include <vector>
 
 // The password cipher: a keyed stream cipher over 8-bit bytes. The output has the
 // input's length and may hold any byte, zero included; StrDecrypt undoes StrEncrypt.
