@@ -147,6 +147,5 @@ TEST(AdImageWithLibrary, MovesOnAfterTheDisplayTimeAndCountsTheBannerShown) {
   };
   // Long enough that the handler stops the rotation before it comes round again.
   image.SetMinimumAdDisplayTime(250);
-  ASSERT_TRUE(WaitFor([&] { return counted > 0; }));
-  EXPECT_NE(image.grab().toImage(), first);
+  EXPECT_TRUE(WaitFor([&] { return counted > 0 && image.grab().toImage() != first; }));
 }
