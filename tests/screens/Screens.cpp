@@ -1,0 +1,154 @@
+// Saves pictures of the program's screens as PNG files, drawn offscreen, for
+// people to look at: kavo_screens <folder> [screen ...]. Each screen is one
+// function below, listed in kScreens.
+
+#include <QApplication>
+#include <QDir>
+#include <QEnterEvent>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/About.h"
+#include "controls/AdImage.h"
+#include "controls/urllabel.h"
+#include "platform/Dialogs.h"
+#include "platform/RecordingShell.h"
+#include "platform/ScriptedDialogs.h"
+#include "platform/Shell.h"
+
+namespace {
+
+// Pictures in a column or a row, 8 pixels apart and from the edges.
+QImage Arranged(const std::vector<QImage>& pictures, Qt::Orientation direction) {
+  const bool row = direction == Qt::Horizontal;
+  QSize size(8, 8);
+  for (const auto& picture : pictures)
+    size = row ? QSize(size.width() + picture.width() + 8, std::max(size.height(), picture.height() + 16))
+               : QSize(std::max(size.width(), picture.width() + 16), size.height() + picture.height() + 8);
+  QImage sheet(size, QImage::Format_RGB32);
+  sheet.fill(QColor(0xf0f0f0));
+  QPainter painter(&sheet);
+  QPoint at(8, 8);
+  for (const auto& picture : pictures) {
+    painter.drawImage(at, picture);
+    at += row ? QPoint(picture.width() + 8, 0) : QPoint(0, picture.height() + 8);
+  }
+  return sheet;
+}
+
+// The banner as the transfer window holds it, showing each house banner in turn.
+QImage Banner() {
+  TAdImage banner;
+  banner.SetProgramID(202);
+  banner.Loaded();
+  std::vector<QImage> pictures;
+  for (int shown = 0; shown < 6; ++shown) {
+    pictures.push_back(banner.grab().toImage());
+    banner.Click();
+  }
+  return Arranged(pictures, Qt::Vertical);
+}
+
+// The first banner in every format, in rows.
+QImage BannerFormats() {
+  std::vector<QImage> row, rows;
+  int width = 0;
+  for (int format = 0; format <= static_cast<int>(TAdImageSize::ADS120x240); ++format) {
+    TAdImage banner;
+    banner.SetSize(static_cast<TAdImageSize>(format));
+    banner.Loaded();
+    const QImage picture = banner.grab().toImage();
+    if (width + picture.width() > 800) {
+      rows.push_back(Arranged(row, Qt::Horizontal));
+      row.clear();
+      width = 0;
+    }
+    row.push_back(picture);
+    width += picture.width() + 8;
+  }
+  rows.push_back(Arranged(row, Qt::Horizontal));
+  return Arranged(rows, Qt::Vertical);
+}
+
+// Hyperlink labels: a web link, the same under the mouse with the hover
+// style, a mail link with a green font, and a custom one.
+QImage Labels() {
+  QWidget window;
+  window.resize(320, 110);
+  const auto add = [&](const char* text, int top) {
+    auto* label = new TURLLabel(&window);
+    label->setText(text);
+    label->move(10, top);
+    label->adjustSize();
+    return label;
+  };
+  add("www.kavo.example.com", 10);
+  TURLLabel* hovered = add("www.kavo.example.com (under the mouse)", 35);
+  hovered->SetEffect98(true);
+  QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+  QCoreApplication::sendEvent(hovered, &enter);
+  TURLLabel* mail = add("kavo@example.com", 60);
+  mail->SetLabelType(TLabelType::hmMAIL);
+  mail->SetFont(mail->font(), QColor(0, 128, 0));
+  add("custom link", 85)->SetLabelType(TLabelType::hmCUSTOM);
+  return window.grab().toImage();
+}
+
+QImage About() {
+  TAboutForm form;
+  form.FormShow();
+  return form.grab().toImage();
+}
+
+const struct {
+  const char* name;
+  std::function<QImage()> draw;
+} kScreens[] = {
+    {"banner", Banner},
+    {"banner-formats", BannerFormats},
+    {"labels", Labels},
+    {"about", About},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <folder> [screen ...]\n", argv[0]);
+    return 2;
+  }
+  // Nothing may pop up or be launched: messages go to standard error.
+  auto dialogs = std::make_shared<platform::ScriptedDialogs>();
+  dialogs->OnUnexpected = [](const std::string& what) { std::fprintf(stderr, "unexpected %s\n", what.c_str()); };
+  platform::SetDialogs(dialogs);
+  platform::SetShell(std::make_shared<platform::RecordingShell>());
+
+  const QDir folder(argv[1]);
+  if (!folder.mkpath(".")) {
+    std::fprintf(stderr, "cannot make %s\n", argv[1]);
+    return 1;
+  }
+  const std::vector<std::string> wanted(argv + 2, argv + argc);
+  int failures = 0;
+  for (const auto& screen : kScreens) {
+    if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), screen.name) == wanted.end()) continue;
+    const QString file = folder.filePath(QString(screen.name) + ".png");
+    const bool saved = screen.draw().save(file);
+    std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(file));
+    failures += !saved;
+  }
+  for (const auto& message : dialogs->Messages()) std::fprintf(stderr, "message: %s\n", message.c_str());
+  platform::SetDialogs(nullptr);
+  platform::SetShell(nullptr);
+  return failures == 0 && dialogs->History().empty() ? 0 : 1;
+}
