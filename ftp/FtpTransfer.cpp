@@ -1,0 +1,386 @@
+// The data connection: PORT, retrievals into a local file and stores from one.
+
+#include <arpa/inet.h>
+
+#include <cstdio>
+
+#include "ftp/ReplyParsing.h"
+#include "ftp/TCustomFtpCli.h"
+#include "platform/Sockets.h"
+
+namespace {
+
+std::uint32_t LocalAddress(TWSocket& socket) {
+  sockaddr_in addr{};
+  int len = sizeof addr;
+  socket.GetSockName(reinterpret_cast<sockaddr*>(&addr), len);
+  return addr.sin_addr.s_addr;
+}
+
+}  // namespace
+
+// --- PORT --------------------------------------------------------------------
+
+void TCustomFtpCli::PortAsync() {
+  UnbindDataSocket();
+  // Listen where the server reaches us, not on every interface.
+  const std::uint32_t local = LocalAddress(*ControlSocket);
+  in_addr localAddr{local};
+  DataSocket->SetProto("tcp");
+  DataSocket->SetAddr(inet_ntoa(localAddr));
+  DataSocket->SetPort("0");
+  DataSocket->SetLingerOnOff(TSocketLingerOnOff::wsLingerOn);
+  DataSocket->SetLingerTimeout(10);
+  DataSocket->Listen();
+
+  sockaddr_in bound{};
+  int len = sizeof bound;
+  DataSocket->GetSockName(reinterpret_cast<sockaddr*>(&bound), len);
+  const unsigned p = ntohs(bound.sin_port);
+  char cmd[64];
+  if (ControlSocket->RemoteIPv4() == inet_addr("127.0.0.1")) {
+    std::snprintf(cmd, sizeof cmd, "PORT 127,0,0,1,%u,%u", p / 256, p % 256);
+  } else {
+    const auto* a = reinterpret_cast<const unsigned char*>(&local);
+    std::snprintf(cmd, sizeof cmd, "PORT %u,%u,%u,%u,%u,%u", a[0], a[1], a[2], a[3], p / 256, p % 256);
+  }
+  CurrentStep = TFtpStep::stepPort;
+  StartCommand(TFtpRequest::PortAsync, cmd, {200, 227});
+}
+
+void TCustomFtpCli::UnbindDataSocket() {
+  DataSocket->OnSessionAvailable = nullptr;
+  DataSocket->OnSessionClosed = nullptr;
+  DataSocket->OnDataAvailable = nullptr;
+  DataSocket->OnDataSent = nullptr;
+}
+
+bool TCustomFtpCli::AcceptDataConnection() {
+  const platform::SOCKET h = DataSocket->Accept();
+  if (h == platform::INVALID_SOCKET) return false;
+  // Accept wrote the peer's address into the socket's record. Only the server
+  // may deliver or take the file; anyone else is turned away and we go on listening.
+  if (DataSocket->RemoteIPv4() != ControlSocket->RemoteIPv4()) {
+    platform::closesocket(h);
+    DisplayText("! Data connection from a foreign address refused");
+    return false;
+  }
+  DataSocket->Close();
+  DataPeer = h;
+  return true;
+}
+
+void TCustomFtpCli::FreeLocalFile() {
+  if (!LocalFile) return;
+  LocalFile.reset();
+  // A download the server never accepted leaves no file behind that was not there before.
+  if (LocalFileAwaitingReply && LocalFileCreated) platform::DeleteLocalFile(FLocalFileName);
+  LocalFileAwaitingReply = false;
+  LocalFileCreated = false;
+}
+
+// --- Retrieval ---------------------------------------------------------------
+
+void TCustomFtpCli::GetStep() { StartRetrieve(TFtpRequest::GetAsync); }
+void TCustomFtpCli::DirStep() { StartRetrieve(TFtpRequest::DirAsync); }
+void TCustomFtpCli::LsStep() { StartRetrieve(TFtpRequest::LsAsync); }
+
+void TCustomFtpCli::StartRetrieve(TFtpRequest Kind) {
+  const std::string command = Kind == TFtpRequest::DirAsync ? "LIST" : Kind == TFtpRequest::LsAsync ? "NLST" : "RETR";
+  if (!SessionOpen) throw FtpException(command + ": not connected");
+  if (FLocalFileName.empty() && !FDisplayFileFlag) throw FtpException("LocalFileName empty");
+  const std::string line = FHostFileName.empty() ? command : command + " " + FHostFileName;
+  CheckCommandLine(line);
+  if (!InSequence) FRequestType = Kind;
+  DataCommand = command;
+  FinalReplySeen = false;
+  GetDataClosed = false;
+  RequestDoneSent = false;
+  FByteCount = 0;
+  DataCloseError = 0;
+  DataSocket->OnSessionAvailable = [this](QObject* s, std::uint16_t e) { RetrieveAccept(s, e); };
+  if (!FDisplayFileFlag) {
+    // Opened now so that a file that cannot be written fails at once, but
+    // cut to size only once the server has accepted the command.
+    LocalFile = platform::FileStream::OpenForWriting(FLocalFileName, FShareFlags, LocalFileCreated);
+    if (!LocalFile) {
+      FLastResponse = "Unable to open local file " + FLocalFileName;
+      FStatusCode = 550;
+      KeepErrorMessage();
+      DataSocket->Close();
+      ErrorCode = 550;
+      FinishRequest(550);
+      return;
+    }
+    LocalFileAwaitingReply = true;
+  }
+  EnterState(TFtpClientState::ftpStateAwaitingReply);
+  FNext = &TCustomFtpCli::RetrieveFirstReply;
+  SendCommand(line);
+}
+
+void TCustomFtpCli::RetrieveAccept(QObject*, std::uint16_t) {
+  if (!AcceptDataConnection()) return;
+  DataSocket->OnSessionClosed = [this](QObject* s, std::uint16_t e) { RetrieveDataClosed(s, e); };
+  DataSocket->OnDataAvailable = [this](QObject* s, std::uint16_t e) { RetrieveDataAvailable(s, e); };
+  DataSocket->OnDataSent = nullptr;
+  DataSocket->Dup(DataPeer);
+  TransferStart = platform::GetTickCount();
+}
+
+void TCustomFtpCli::RetrieveDataAvailable(QObject*, std::uint16_t) {
+  if (!ReportProgress()) return;
+  const int n = DataSocket->Receive(ReceiveBuffer.data(), kReceiveBufferSize);
+  if (n == 0) return;
+  if (n < 0) {
+    if (DataSocket->State() == TSocketState::wsConnected && DataSocket->LastError() != platform::WSAEWOULDBLOCK) {
+      DisplayText("! Data: Receive error " + std::to_string(DataSocket->LastError()));
+      DataSocket->Shutdown(2);
+    }
+    return;
+  }
+  FByteCount += n;
+  if (LocalFile && !LocalFile->Write(ReceiveBuffer.data(), n)) {
+    DisplayText("! Error writing local file");
+    DataSocket->Shutdown(2);
+    return;
+  }
+  if (FDisplayFileFlag) DisplayChunkLines(ReceiveBuffer.data(), n);
+}
+
+void TCustomFtpCli::DisplayChunkLines(const char* data, int length) {
+  int i = 0;
+  while (i < length) {
+    const int start = i;
+    while (i < length && data[i] != '\r' && data[i] != '\n') ++i;
+    DisplayFileText(std::string(data + start, i - start));
+    while (i < length && (data[i] == '\r' || data[i] == '\n')) ++i;
+  }
+}
+
+void TCustomFtpCli::RetrieveDataClosed(QObject*, std::uint16_t Error) {
+  FreeLocalFile();
+  GetDataClosed = true;
+  DataCloseError = Error;
+  CheckRetrieveDone();
+}
+
+void TCustomFtpCli::RetrieveFirstReply() {
+  if (!ParseReplyCode()) return;
+  if (FStatusCode == 125 || FStatusCode == 150) {
+    if (LocalFile && LocalFileAwaitingReply) {
+      LocalFileAwaitingReply = false;
+      if (!LocalFile->Truncate(RestartOffset) || !LocalFile->Seek(RestartOffset)) {
+        DisplayText("! Error writing local file");
+        DataSocket->Shutdown(2);
+      }
+    }
+    FNext = &TCustomFtpCli::RetrieveFinalReply;
+    return;
+  }
+  KeepErrorMessage();
+  FNext = nullptr;
+  DataSocket->Close();
+  FreeLocalFile();
+  RestartOffset = 0;
+  ErrorCode = static_cast<std::uint16_t>(FStatusCode);
+  FinishRequest(ErrorCode);
+}
+
+void TCustomFtpCli::RetrieveFinalReply() {
+  if (!ParseReplyCode()) return;
+  if (FStatusCode == 125 || FStatusCode == 226 || FStatusCode == 250) {
+    FinalReplySeen = true;
+    CheckRetrieveDone();
+    return;
+  }
+  KeepErrorMessage();
+  FreeLocalFile();
+  DataSocket->Close();
+  DisplayText("! RETR/LIST/NLST Failed");
+  ErrorCode = static_cast<std::uint16_t>(FStatusCode);
+  FinishRequest(ErrorCode);
+}
+
+void TCustomFtpCli::CheckRetrieveDone() {
+  if (!FinalReplySeen || !GetDataClosed) return;
+  DisplayTransferStatistics();
+  RestartOffset = 0;
+  ErrorCode = DataCloseError;
+  FinishRequest(ErrorCode);
+}
+
+// --- Store -------------------------------------------------------------------
+
+void TCustomFtpCli::PutStep() {
+  AppendMode = false;
+  if (!InSequence) FRequestType = TFtpRequest::PutAsync;
+  StartStore();
+}
+
+void TCustomFtpCli::AppendStep() {
+  AppendMode = true;
+  if (!InSequence) FRequestType = TFtpRequest::AppendAsync;
+  StartStore();
+}
+
+void TCustomFtpCli::StartStore() {
+  if (!SessionOpen) throw FtpException("STOR/APPE: not connected");
+  if (FLocalFileName.empty()) throw FtpException("LocalFileName empty");
+  const std::string line = (AppendMode ? "APPE " : "STOR ") + FHostFileName;
+  CheckCommandLine(line);
+  FinalReplySeen = false;
+  PutDataClosed = false;
+  RequestDoneSent = false;
+  FByteCount = 0;
+  DataCloseError = 0;
+  bool cancel = false;
+  AskReadyToTransmit(cancel);
+  if (cancel) {
+    FErrorMessage = "426 Transmit cancelled by application";
+    FStatusCode = 426;
+    DisplayText("! " + FErrorMessage);
+    ErrorCode = 426;
+    FinishRequest(426);
+    return;
+  }
+  DataSocket->OnSessionAvailable = [this](QObject* s, std::uint16_t e) { StoreAccept(s, e); };
+  LocalFile = platform::FileStream::OpenForReading(FLocalFileName, FShareFlags);
+  EndOfFile = false;
+  SendingStarted = false;
+  if (LocalFile && RestartOffset > 0 && !LocalFile->Seek(RestartOffset)) LocalFile.reset();
+  if (!LocalFile) {
+    FErrorMessage = "426 Unable to open local file " + FLocalFileName;
+    FStatusCode = 426;
+    DisplayText("! " + FErrorMessage);
+    DataSocket->Close();
+    ErrorCode = 426;
+    FinishRequest(426);
+    return;
+  }
+  EnterState(TFtpClientState::ftpStateAwaitingReply);
+  FNext = &TCustomFtpCli::StoreFirstReply;
+  SendCommand(line);
+}
+
+void TCustomFtpCli::StoreAccept(QObject*, std::uint16_t) {
+  if (!AcceptDataConnection()) return;
+  DataSocket->OnSessionClosed = [this](QObject* s, std::uint16_t e) { StoreDataClosed(s, e); };
+  DataSocket->OnDataAvailable = [this](QObject* s, std::uint16_t e) { DiscardData(s, e); };
+  DataSocket->OnDataSent = [this](QObject* s, std::uint16_t e) { SendNextChunk(s, e); };
+  DataSocket->Dup(DataPeer);
+  DataSocket->SetLingerOnOff(TSocketLingerOnOff::wsLingerOff);
+  DataSocket->SetLingerTimeout(10);
+  DataSocket->ApplyLinger();
+}
+
+void TCustomFtpCli::DiscardData(QObject*, std::uint16_t) {
+  DataSocket->Receive(ReceiveBuffer.data(), kReceiveBufferSize);
+}
+
+void TCustomFtpCli::StoreFirstReply() {
+  if (!ParseReplyCode()) return;
+  if (FStatusCode == 125 || FStatusCode == 150) {
+    SendingStarted = true;
+    platform::PostMessageA(NotifyWindow, MsgStartSending, 0, 0);
+    FNext = &TCustomFtpCli::StoreFinalReply;
+    return;
+  }
+  KeepErrorMessage();
+  FNext = nullptr;
+  DataSocket->Close();
+  FreeLocalFile();
+  RestartOffset = 0;
+  ErrorCode = static_cast<std::uint16_t>(FStatusCode);
+  FinishRequest(ErrorCode);
+}
+
+void TCustomFtpCli::SendNextChunk(QObject*, std::uint16_t Error) {
+  if (!LocalFile) return;
+  // The server may connect only after its 150: the first chunk waits for the
+  // accepted connection, whose first write event sends it.
+  if (SendingStarted && DataSocket->State() != TSocketState::wsConnected && Error == 0) return;
+  if (!ReportProgress()) return;
+  if (Error != 0) {
+    DisplayText("! Error #" + std::to_string(Error) + " sending data");
+    DataSocket->Close();
+    return;
+  }
+  if (EndOfFile || !SendingStarted) return;
+  const std::int64_t n = LocalFile->Read(SendBuffer.data(), kSendChunkSize);
+  if (n < 0) {
+    DisplayText("! Error reading file");
+    DataSocket->Close();
+    return;
+  }
+  if (n == 0) {
+    DataSocket->Close();
+    EndOfFile = true;
+    return;
+  }
+  FByteCount += n;
+  DataSocket->Send(SendBuffer.data(), static_cast<int>(n));
+}
+
+void TCustomFtpCli::StoreDataClosed(QObject*, std::uint16_t Error) {
+  FreeLocalFile();
+  PutDataClosed = true;
+  DataCloseError = Error;
+  CheckStoreDone();
+}
+
+void TCustomFtpCli::StoreFinalReply() {
+  if (!ParseReplyCode()) return;
+  if (FStatusCode == 226 || FStatusCode == 250) {
+    FinalReplySeen = true;
+    CheckStoreDone();
+    return;
+  }
+  KeepErrorMessage();
+  FreeLocalFile();
+  DataSocket->Close();
+  DisplayText("! STOR Failed");
+  ErrorCode = static_cast<std::uint16_t>(FStatusCode);
+  FinishRequest(ErrorCode);
+}
+
+void TCustomFtpCli::CheckStoreDone() {
+  if (!FinalReplySeen || !PutDataClosed) return;
+  DisplayTransferStatistics();
+  RestartOffset = 0;
+  ErrorCode = DataCloseError;
+  FinishRequest(ErrorCode);
+}
+
+// --- Progress and statistics -------------------------------------------------
+
+bool TCustomFtpCli::ReportProgress() {
+  bool abort = false;
+  if (OnProgress) OnProgress(this, FByteCount + RestartOffset, abort);
+  if (!abort) return true;
+  DisplayText("! Abort requested");
+  DataSocket->Close();
+  return false;
+}
+
+void TCustomFtpCli::AskReadyToTransmit(bool& Cancel) {
+  if (OnReadyToTransmit) OnReadyToTransmit(this, Cancel);
+}
+
+void TCustomFtpCli::DisplayFileText(const std::string& Line) {
+  if (!OnDisplayFile) return;
+  std::string copy = Line;
+  OnDisplayFile(this, copy);
+}
+
+void TCustomFtpCli::DisplayTransferStatistics() {
+  TransferStop = platform::GetTickCount();
+  const std::uint32_t elapsed = TransferStop - TransferStart;
+  std::string text = std::to_string(FByteCount) + " bytes received/sent in " + std::to_string(elapsed / 1000) +
+                     " seconds";
+  if (elapsed != 0) {
+    const std::int64_t rate = FByteCount <= 32767 ? FByteCount * 1000 / elapsed : FByteCount / elapsed * 1000;
+    text += " (" + std::to_string(rate) + " Bytes/sec)";
+  }
+  DisplayText("! " + text);
+}
