@@ -1,0 +1,14 @@
+#pragma once
+// The system's 8-bit text as Qt text: UTF-8 where the bytes are valid UTF-8,
+// else Latin-1 (text from servers and old files), so that no byte is lost to a
+// replacement character when it is shown or compared.
+
+#include <QString>
+
+#include <string_view>
+
+namespace platform {
+
+QString FromAnsi(std::string_view text);
+
+}  // namespace platform

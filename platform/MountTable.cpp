@@ -1,0 +1,119 @@
+#include "platform/MountTable.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <array>
+#include <sstream>
+
+namespace platform {
+namespace {
+
+bool IsBelow(const std::string& path, std::string_view folder) {
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+}  // namespace
+
+std::string DecodeOctalEscapes(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size() &&
+        std::all_of(text.begin() + i + 1, text.begin() + i + 4, [](char c) { return c >= '0' && c <= '7'; })) {
+      out += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
+      i += 3;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::vector<MountEntry> ParseMountInfo(std::string_view text) {
+  std::vector<MountEntry> mounts;
+  std::istringstream lines{std::string(text)};
+  std::string line;
+  while (std::getline(lines, line)) {
+    // id parent major:minor root mount-point options [optional...] - type source super-options
+    std::istringstream fields(line);
+    std::vector<std::string> f;
+    for (std::string field; fields >> field;) f.push_back(field);
+    const auto dash = std::find(f.begin(), f.end(), "-");
+    if (f.size() < 6 || dash == f.end() || dash - f.begin() < 6 || f.end() - dash < 3) continue;
+    mounts.push_back({f[2], DecodeOctalEscapes(f[4]), DecodeOctalEscapes(dash[1]), DecodeOctalEscapes(dash[2])});
+  }
+  return mounts;
+}
+
+std::vector<MountEntry> ReadMountTable() {
+  QFile file("/proc/self/mountinfo");
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return ParseMountInfo(file.readAll().toStdString());
+}
+
+std::optional<UINT> DefaultDriveType(const MountEntry& mount, bool removableDevice) {
+  static const std::array<std::string_view, 16> remote = {
+      "nfs",    "nfs4",      "cifs",       "smb3",         "smbfs",       "ncpfs",     "afs",        "ceph",
+      "davfs", "glusterfs", "fuse.sshfs", "fuse.rclone", "fuse.davfs2", "fuse.s3fs", "fuse.ceph", "fuse.glusterfs"};
+  const std::string& type = mount.fsType;
+  const std::string& at = mount.mountPoint;
+  if (type == "iso9660" || type == "udf") return DRIVE_CDROM;
+  if (std::find(remote.begin(), remote.end(), type) != remote.end()) return DRIVE_REMOTE;
+  if (type == "tmpfs") {
+    for (std::string_view system : {"/dev", "/proc", "/run", "/sys"})
+      if (at == system || IsBelow(at, system)) return std::nullopt;
+    return DRIVE_RAMDISK;
+  }
+  const bool blockDevice = mount.source.rfind("/dev/", 0) == 0;
+  if (blockDevice && (removableDevice || IsBelow(at, "/media") || IsBelow(at, "/run/media")))
+    return DRIVE_REMOVABLE;
+  return std::nullopt;
+}
+
+bool IsRemovableDevice(const std::string& source) {
+  if (source.rfind("/dev/", 0) != 0) return false;
+  const QString name = QFileInfo(QFileInfo(QString::fromStdString(source)).canonicalFilePath()).fileName();
+  if (name.isEmpty()) return false;
+  // A partition's own folder has no "removable"; its disk's folder, one up, has.
+  const QString block = QFileInfo("/sys/class/block/" + name).canonicalFilePath();
+  if (block.isEmpty()) return false;
+  for (const QString& folder : {block, QFileInfo(block).path()}) {
+    QFile flag(folder + "/removable");
+    if (flag.open(QIODevice::ReadOnly)) return flag.readAll().trimmed() == "1";
+  }
+  return false;
+}
+
+std::vector<Drive> DefaultDrives(const std::vector<MountEntry>& mounts, const std::vector<Drive>& previous) {
+  std::vector<Drive> drives{Drive{'C', "/", DRIVE_FIXED, {}, {}}};
+  std::vector<std::pair<std::string, UINT>> lettered;  // later mounts over the same folder hide earlier ones
+  for (const MountEntry& mount : mounts) {
+    if (mount.mountPoint == "/") continue;
+    std::erase_if(lettered, [&](const auto& m) { return m.first == mount.mountPoint; });
+    if (auto type = DefaultDriveType(mount, IsRemovableDevice(mount.source)))
+      lettered.emplace_back(mount.mountPoint, *type);
+  }
+  auto taken = [&](char letter) {
+    return std::any_of(drives.begin(), drives.end(), [&](const Drive& d) { return d.letter == letter; });
+  };
+  std::vector<std::pair<std::string, UINT>> fresh;
+  for (const auto& [root, type] : lettered) {
+    auto old = std::find_if(previous.begin(), previous.end(),
+                            [&](const Drive& d) { return d.root == root && d.letter != 'C'; });
+    if (old != previous.end() && !taken(old->letter))
+      drives.push_back(Drive{old->letter, root, type, {}, {}});
+    else
+      fresh.emplace_back(root, type);
+  }
+  char next = 'D';
+  for (const auto& [root, type] : fresh) {
+    while (next <= 'Z' && taken(next)) ++next;
+    if (next > 'Z') break;
+    drives.push_back(Drive{next, root, type, {}, {}});
+  }
+  std::sort(drives.begin(), drives.end(), [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+  return drives;
+}
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+#include "platform/StringBuffer.h"
+
+#include <cstring>
+
+namespace platform {
+
+DWORD CopyToBuffer(std::string_view text, char* buffer, DWORD size) {
+  const auto length = static_cast<DWORD>(text.size());
+  if (!buffer || size <= length) return length + 1;
+  std::memcpy(buffer, text.data(), length);
+  buffer[length] = '\0';
+  return length;
+}
+
+}  // namespace platform

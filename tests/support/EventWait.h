@@ -1,0 +1,12 @@
+#pragma once
+// Waiting inside the Qt event loop, so that sockets and timers of the code
+// under test keep running while a test waits for something.
+
+#include <functional>
+
+namespace peers {
+
+// Processes events until the condition holds (true) or timeoutMs pass (false).
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
+
+}  // namespace peers

@@ -1,0 +1,143 @@
+#pragma once
+// A scripted FTP server for tests. It listens on 127.0.0.1 (a port of the
+// system's choosing) and runs its script on a thread of its own, so it goes on
+// answering while the code under test waits inside its event loop, and a client
+// that blocks its thread only blocks itself.
+//
+// The script is a list of steps run in order once Start() is called: command
+// lines to expect, bytes to send, pauses, and the data connection of active
+// mode (the server connects to the address of the last PORT command). The
+// first step, added by the constructor, accepts the control connection.
+//
+//   FakeFtpServer server;
+//   server.Reply("220 Ready").Expect("USER anna").Reply("331 Password")
+//         .ExpectPrefix("PORT 127,0,0,1,").Reply("200 Ok")
+//         .Expect("RETR a.txt").Reply("150 Opening").ConnectData()
+//         .SendData("hello").CloseData().Reply("226 Done");
+//   server.Start();
+//   ... drive the client ...
+//   ASSERT_TRUE(server.WaitDone());
+//
+// A step that does not match ends the script; WaitDone() then fails with what
+// was expected and what came. Sending on a connection that the client has
+// closed, or connecting to a port nobody listens on, fails the same way. A failure that no WaitDone() reported fails the
+// running test when the server is destroyed. After the last step the server
+// keeps both connections open and records further command lines.
+//
+// Whenever the server records something it wakes the event loop of the main
+// thread, so a test may also wait with WaitUntil() on Commands() or
+// ReceivedData().
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace peers {
+
+// How the server ends a connection: a normal close (FIN) or a reset (RST).
+enum class Closing { Graceful, Reset };
+
+class FakeFtpServer {
+ public:
+  using Matcher = std::function<bool(const std::string& line)>;
+
+  FakeFtpServer();
+  ~FakeFtpServer();
+  FakeFtpServer(const FakeFtpServer&) = delete;
+  FakeFtpServer& operator=(const FakeFtpServer&) = delete;
+
+  std::uint16_t Port() const { return port_; }
+
+  // Control connection. A command line must end in CR LF; it is matched without them.
+  FakeFtpServer& Expect(const std::string& line);
+  FakeFtpServer& ExpectPrefix(const std::string& prefix);
+  // description completes "expect a line that ...", for the failure message.
+  // The matcher runs on the server's thread.
+  FakeFtpServer& ExpectThat(const std::string& description, Matcher matches);
+  // Sends line + CR LF at once, whether or not a command came before it.
+  FakeFtpServer& Reply(const std::string& line);
+  // Sends the bytes as they are: a piece of a reply, several lines in one write.
+  FakeFtpServer& Send(const std::string& bytes);
+  FakeFtpServer& Pause(int ms);
+  FakeFtpServer& CloseControl(Closing how = Closing::Graceful);
+  // Accepts the next control connection (a client that connects again).
+  FakeFtpServer& AcceptControl();
+
+  // Data connection. ConnectData connects to the address and port of the last
+  // PORT command received, from the given local address (127.0.0.2 makes a
+  // foreign connection); a data connection still open stays open.
+  FakeFtpServer& ConnectData(const std::string& fromAddress = "127.0.0.1");
+  FakeFtpServer& SendData(const std::string& bytes);
+  // Reads until the client closes (or resets) the data connection; the bytes
+  // are added to ReceivedData().
+  FakeFtpServer& ReceiveDataUntilClosed();
+  FakeFtpServer& CloseData(Closing how = Closing::Graceful);
+
+  // Runs the script; no steps can be added afterwards.
+  void Start();
+  // Waits inside the event loop until the script has run to its end.
+  ::testing::AssertionResult WaitDone(int timeoutMs = 5000);
+
+  // Every command line received so far, without CR LF.
+  std::vector<std::string> Commands() const;
+  // Everything read by ReceiveDataUntilClosed so far, over all data connections.
+  std::string ReceivedData() const;
+
+ private:
+  // A step runs on the server thread; it returns false when it failed (with
+  // failure set) or the server is stopping (failure left empty).
+  struct Step {
+    std::string what;
+    std::function<bool(std::string& failure)> run;
+  };
+
+  FakeFtpServer& Add(std::string what, std::function<bool(std::string& failure)> run);
+  FakeFtpServer& AddExpect(std::string what, Matcher matches);
+  FakeFtpServer& AddClose(int& fd, const std::string& connection, Closing how);
+  void Run();
+  void Finish(std::string failure);
+  void Wake();
+  std::string Progress() const;  // under mutex_
+
+  // Waits until fd is ready for events; false when the server is stopping.
+  bool WaitReady(int fd, short events);
+  bool SendAll(int fd, const std::string& bytes, const char* connection, std::string& failure);
+  bool ReadLine(std::string& line, std::string& failure);
+  bool AcceptNext(std::string& failure);
+  bool ConnectDataFrom(const std::string& fromAddress, std::string& failure);
+  bool ReceiveData(std::string& failure);
+  void Record(const std::string& line);
+  void Retire(int& fd);
+  void Close(int& fd, Closing how);
+
+  std::uint16_t port_ = 0;
+  int listenFd_ = -1;
+  int stopFd_ = -1;  // eventfd, readable once the server is stopping
+  std::vector<Step> steps_;
+  std::thread thread_;
+  bool started_ = false;
+
+  // Server thread only.
+  int controlFd_ = -1;
+  int dataFd_ = -1;
+  std::vector<int> retiredFds_;  // connections left open when a new one replaced them
+  std::string controlInput_;     // bytes read from the control connection, not yet a line
+  std::string portHost_;         // from the last PORT command; empty when none was valid
+  std::uint16_t portPort_ = 0;
+  std::string lastPort_;         // that command, for messages
+
+  mutable std::mutex mutex_;
+  std::size_t current_ = 0;  // index of the running step
+  bool finished_ = false;
+  std::string failure_;
+  bool reported_ = false;  // WaitDone() has returned a failure
+  std::vector<std::string> commands_;
+  std::string received_;
+};
+
+}  // namespace peers

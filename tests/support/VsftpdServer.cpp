@@ -1,0 +1,65 @@
+#include "tests/support/VsftpdServer.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace peers {
+
+VsftpdServer::VsftpdServer() : RealFtpServer("vsftpd", "/usr/sbin/vsftpd", "anonymous", "") {}
+
+::testing::AssertionResult VsftpdServer::Configure(std::uint16_t port, QStringList& arguments) {
+  // Anonymous sessions run as the account that the package creates.
+  const passwd* ftp = getpwnam("ftp");
+  if (!ftp)
+    return ::testing::AssertionFailure() << "vsftpd: there is no \"ftp\" account (the vsftpd package creates it)";
+
+  // vsftpd refuses an anonymous root that its account may write to, so the
+  // root stays read-only and uploads go to a folder owned by that account.
+  const QString root = WorkDir() + "/root", upload = root + "/upload", empty = WorkDir() + "/empty";
+  for (const QString& folder : {root, upload, empty}) {
+    if (!QDir().mkpath(folder) || chmod(QFile::encodeName(folder).constData(), 0755) != 0)
+      return ::testing::AssertionFailure() << "vsftpd: cannot create " << folder.toStdString();
+  }
+  if (chown(QFile::encodeName(upload).constData(), ftp->pw_uid, ftp->pw_gid) != 0)
+    return ::testing::AssertionFailure() << "vsftpd: cannot give " << upload.toStdString()
+                                         << " to the ftp account: " << std::strerror(errno);
+  SetRoot(root, "/upload");
+
+  const QString config = WorkDir() + "/vsftpd.conf";
+  QFile file(config);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    return ::testing::AssertionFailure() << "vsftpd: cannot write " << config.toStdString();
+  file.write(QString("listen=YES\n"
+                     "listen_ipv6=NO\n"
+                     "listen_address=127.0.0.1\n"
+                     "listen_port=%1\n"
+                     "background=NO\n"
+                     "anonymous_enable=YES\n"
+                     "local_enable=NO\n"
+                     "no_anon_password=YES\n"
+                     "anon_root=%2\n"
+                     "write_enable=YES\n"
+                     "anon_upload_enable=YES\n"
+                     "anon_mkdir_write_enable=YES\n"
+                     "anon_other_write_enable=YES\n"
+                     "anon_umask=022\n"
+                     "port_enable=YES\n"
+                     "connect_from_port_20=NO\n"
+                     "seccomp_sandbox=NO\n"
+                     "secure_chroot_dir=%3\n"
+                     "xferlog_enable=NO\n")
+                 .arg(port)
+                 .arg(root, empty)
+                 .toUtf8());
+  arguments = {config};
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace peers

@@ -1,0 +1,19 @@
+#pragma once
+// vsftpd in the foreground on 127.0.0.1, anonymous only: USER anonymous is
+// answered with 230 at once (no password asked). "/" is read-only; uploads,
+// overwrites, appends and new folders go below "/upload". It connects to the
+// PORT address after RETR or STOR and answers 150.
+
+#include "tests/support/RealFtpServer.h"
+
+namespace peers {
+
+class VsftpdServer : public RealFtpServer {
+ public:
+  VsftpdServer();
+
+ protected:
+  ::testing::AssertionResult Configure(std::uint16_t port, QStringList& arguments) override;
+};
+
+}  // namespace peers
