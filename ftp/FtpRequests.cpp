@@ -2,7 +2,7 @@
 
 #include "ftp/TCustomFtpCli.h"
 
-#include "platform/Files.h"
+#include "platform/Folders.h"
 
 using S = TFtpStep;
 using R = TFtpRequest;
@@ -20,6 +20,17 @@ const char* FtpRequestName(TFtpRequest rq) {
   const auto i = static_cast<std::size_t>(rq);
   return i < std::size(names) ? names[i] : "";
 }
+
+namespace {
+// The size of a local file, or -1 when there is none.
+std::int64_t LocalFileSize(const std::string& name) {
+  platform::WIN32_FIND_DATAA data;
+  const platform::HANDLE search = platform::FindFirstFileA(name.c_str(), &data);
+  if (search == platform::INVALID_HANDLE_VALUE) return -1;
+  platform::FindClose(search);
+  return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+}  // namespace
 
 // --- Single commands -------------------------------------------------------
 
@@ -114,7 +125,7 @@ void TCustomFtpCli::QuitAsync() {
 
 void TCustomFtpCli::RestAsync() {
   CurrentStep = S::stepRest;
-  RestartOffset = platform::LocalFileSize(FLocalFileName);
+  RestartOffset = LocalFileSize(FLocalFileName);
   if (RestartOffset > 0) {
     StartCommand(R::RestAsync, "REST " + std::to_string(RestartOffset), {});
     return;

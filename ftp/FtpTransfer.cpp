@@ -6,9 +6,18 @@
 
 #include "ftp/ReplyParsing.h"
 #include "ftp/TCustomFtpCli.h"
+#include "platform/Folders.h"
 #include "platform/Sockets.h"
 
 namespace {
+
+std::unique_ptr<platform::FileStream> OpenLocal(const std::string& name, platform::UINT mode) {
+  try {
+    return std::make_unique<platform::FileStream>(name, mode);
+  } catch (const platform::EFileError&) {
+    return nullptr;
+  }
+}
 
 std::uint32_t LocalAddress(TWSocket& socket) {
   sockaddr_in addr{};
@@ -74,7 +83,7 @@ void TCustomFtpCli::FreeLocalFile() {
   if (!LocalFile) return;
   LocalFile.reset();
   // A download the server never accepted leaves no file behind that was not there before.
-  if (LocalFileAwaitingReply && LocalFileCreated) platform::DeleteLocalFile(FLocalFileName);
+  if (LocalFileAwaitingReply && LocalFileCreated) platform::DeleteFileA(FLocalFileName.c_str());
   LocalFileAwaitingReply = false;
   LocalFileCreated = false;
 }
@@ -102,7 +111,7 @@ void TCustomFtpCli::StartRetrieve(TFtpRequest Kind) {
   if (!FDisplayFileFlag) {
     // Opened now so that a file that cannot be written fails at once, but
     // cut to size only once the server has accepted the command.
-    LocalFile = platform::FileStream::OpenForWriting(FLocalFileName, FShareFlags, LocalFileCreated);
+    LocalFile = OpenRetrieveFile();
     if (!LocalFile) {
       FLastResponse = "Unable to open local file " + FLocalFileName;
       FStatusCode = 550;
@@ -117,6 +126,21 @@ void TCustomFtpCli::StartRetrieve(TFtpRequest Kind) {
   EnterState(TFtpClientState::ftpStateAwaitingReply);
   FNext = &TCustomFtpCli::RetrieveFirstReply;
   SendCommand(line);
+}
+
+std::unique_ptr<platform::FileStream> TCustomFtpCli::OpenRetrieveFile() {
+  const char* name = FLocalFileName.c_str();
+  LocalFileCreated = false;
+  if (RestartOffset > 0 || platform::GetFileAttributesA(name) != platform::INVALID_FILE_ATTRIBUTES)
+    return OpenLocal(FLocalFileName, platform::fmOpenWrite | FShareFlags);
+  auto file = OpenLocal(FLocalFileName, platform::fmCreate);
+  if (!file) return nullptr;
+  LocalFileCreated = true;
+  if (FShareFlags == platform::fmShareCompat) return file;
+  file.reset();
+  file = OpenLocal(FLocalFileName, platform::fmOpenWrite | FShareFlags);
+  if (!file) platform::DeleteFileA(name);
+  return file;
 }
 
 void TCustomFtpCli::RetrieveAccept(QObject*, std::uint16_t) {
@@ -140,7 +164,7 @@ void TCustomFtpCli::RetrieveDataAvailable(QObject*, std::uint16_t) {
     return;
   }
   FByteCount += n;
-  if (LocalFile && !LocalFile->Write(ReceiveBuffer.data(), n)) {
+  if (LocalFile && LocalFile->Write(ReceiveBuffer.data(), n) != n) {
     DisplayText("! Error writing local file");
     DataSocket->Shutdown(2);
     return;
@@ -170,7 +194,7 @@ void TCustomFtpCli::RetrieveFirstReply() {
   if (FStatusCode == 125 || FStatusCode == 150) {
     if (LocalFile && LocalFileAwaitingReply) {
       LocalFileAwaitingReply = false;
-      if (!LocalFile->Truncate(RestartOffset) || !LocalFile->Seek(RestartOffset)) {
+      if (!LocalFile->SetSize(RestartOffset)) {
         DisplayText("! Error writing local file");
         DataSocket->Shutdown(2);
       }
@@ -245,10 +269,11 @@ void TCustomFtpCli::StartStore() {
     return;
   }
   DataSocket->OnSessionAvailable = [this](QObject* s, std::uint16_t e) { StoreAccept(s, e); };
-  LocalFile = platform::FileStream::OpenForReading(FLocalFileName, FShareFlags);
+  LocalFile = OpenLocal(FLocalFileName, platform::fmOpenRead | FShareFlags);
   EndOfFile = false;
   SendingStarted = false;
-  if (LocalFile && RestartOffset > 0 && !LocalFile->Seek(RestartOffset)) LocalFile.reset();
+  if (LocalFile && RestartOffset > 0 && LocalFile->Seek(RestartOffset, platform::soFromBeginning) < 0)
+    LocalFile.reset();
   if (!LocalFile) {
     FErrorMessage = "426 Unable to open local file " + FLocalFileName;
     FStatusCode = 426;

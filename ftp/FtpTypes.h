@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/Component.h"
 #include "platform/Exception.h"
 
 class QObject;
@@ -113,9 +114,9 @@ enum class TFtpClientState {
 
 enum class TFtpShareMode { ftpShareCompat, ftpShareExclusive, ftpShareDenyWrite, ftpShareDenyRead, ftpShareDenyNone };
 
-class FtpException : public platform::Exception {
+class FtpException : public Exception {
  public:
-  using platform::Exception::Exception;
+  using Exception::Exception;
 };
 
 using TFtpDisplay = std::function<void(QObject* Sender, std::string& Msg)>;
@@ -123,5 +124,4 @@ using TFtpCommand = std::function<void(QObject* Sender, std::string& Cmd)>;
 using TFtpProgress = std::function<void(QObject* Sender, std::int64_t Count, bool& Abort)>;
 using TFtpRequestDone = std::function<void(QObject* Sender, TFtpRequest RqType, std::uint16_t Error)>;
 using TFtpReadyToTransmit = std::function<void(QObject* Sender, bool& bCancel)>;
-using TFtpNotify = std::function<void(QObject* Sender)>;
 using TFtpSessionEvent = std::function<void(QObject* Sender, std::uint16_t Error)>;

@@ -48,6 +48,7 @@ TCustomFtpCli::TCustomFtpCli(QObject* AOwner)
 }
 
 TCustomFtpCli::~TCustomFtpCli() {
+  Destroying();
   platform::DestroyWindow(NotifyWindow);
   // The sockets go first, while this object is whole; none of their events reaches it.
   for (TWSocket* s : {ControlSocket, DataSocket}) {
@@ -128,7 +129,6 @@ void TCustomFtpCli::CheckCommandLine(const std::string& Cmd) {
 void TCustomFtpCli::SendCommand(const std::string& Cmd) {
   std::string line = Cmd;
   if (OnCommand) OnCommand(this, line);
-  CheckCommandLine(line);
   DisplayText("> " + line);
   if (ControlSocket->State() == TSocketState::wsConnected) ControlSocket->SendString(line + "\r\n");
 }

@@ -68,12 +68,12 @@ class TCustomFtpCli : public TComponent {
   TFtpDisplay OnDisplay;
   TFtpDisplay OnDisplayFile;
   TFtpCommand OnCommand;
-  TFtpNotify OnResponse;
+  TNotifyEvent OnResponse;
   TFtpProgress OnProgress;
   TFtpSessionEvent OnSessionConnected;
   TFtpSessionEvent OnSessionClosed;
   TFtpRequestDone OnRequestDone;
-  TFtpNotify OnStateChange;
+  TNotifyEvent OnStateChange;
   TFtpReadyToTransmit OnReadyToTransmit;
 
   // Requests. All return at once; the outcome comes through OnRequestDone.
@@ -177,6 +177,7 @@ class TCustomFtpCli : public TComponent {
 
   // Data connection and transfers.
   void StartRetrieve(TFtpRequest Kind);
+  std::unique_ptr<platform::FileStream> OpenRetrieveFile();
   void StartStore();
   bool AcceptDataConnection();
   void RetrieveAccept(QObject* Sender, std::uint16_t Error);
