@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -85,6 +86,21 @@ int LookUpAddress(std::uint32_t addr, HostEnt& out) {
   return 0;
 }
 
+std::mutex& HoldLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+std::condition_variable& HoldChanged() {
+  static auto* changed = new std::condition_variable;
+  return *changed;
+}
+bool held = false;
+
+void WaitWhileHeld() {
+  std::unique_lock lock(HoldLock());
+  HoldChanged().wait(lock, [] { return !held; });
+}
+
 struct Task {
   HWND hwnd;
   UINT msg;
@@ -113,6 +129,7 @@ HANDLE StartTask(HWND hwnd, UINT msg, HostEnt* result, Lookup lookup) {
     Tasks().emplace(id, Task{hwnd, msg, result});
   }
   std::thread([id, lookup] {
+    WaitWhileHeld();
     HostEnt found;
     const int err = lookup(found);
     std::lock_guard lock(TaskLock());
@@ -130,6 +147,14 @@ HANDLE StartTask(HWND hwnd, UINT msg, HostEnt* result, Lookup lookup) {
 void SetTestHosts(std::map<std::string, std::vector<std::string>> hosts) {
   std::lock_guard lock(HostsLock());
   TestHosts() = std::move(hosts);
+}
+
+void HoldTestLookups(bool hold) {
+  {
+    std::lock_guard lock(HoldLock());
+    held = hold;
+  }
+  HoldChanged().notify_all();
 }
 
 const HostEnt* gethostbyname(const char* name) {

@@ -315,7 +315,17 @@ int recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromL
   if (!rec) return SOCKET_ERROR;
   if (len < 0) return Fail(WSAEINVAL);
   socklen_t alen = fromLen ? static_cast<socklen_t>(*fromLen) : 0;
-  const ssize_t n = ::recvfrom(rec->fd, buf, static_cast<size_t>(len), flags, from, fromLen ? &alen : nullptr);
+  ssize_t n;
+  if (len == 0 && rec->type == SOCK_STREAM) {
+    // The system answers 0 to an empty read on any connection; WinSock answers
+    // would-block while the connection is open and idle, so that an empty read
+    // probes the connection's state.
+    char probe;
+    n = ::recv(rec->fd, &probe, 1, flags | MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0) n = 0;
+  } else {
+    n = ::recvfrom(rec->fd, buf, static_cast<size_t>(len), flags, from, fromLen ? &alen : nullptr);
+  }
   const int err = errno;
   if (!rec->readArmed) {
     rec->readArmed = true;

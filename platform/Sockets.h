@@ -158,5 +158,8 @@ int WSACancelAsyncRequest(HANDLE task);
 // Names that tests resolve without the machine's name service (name to dotted
 // addresses, in order). An empty table switches it off.
 void SetTestHosts(std::map<std::string, std::vector<std::string>> hosts);
+// While held, background lookups wait before they start, so that tests can
+// see a lookup that is still pending. Releasing lets the waiting ones go on.
+void HoldTestLookups(bool hold);
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/NativePath.h"
+#include "tests/support/FileText.h"
 
 using namespace platform;
 
@@ -23,15 +24,8 @@ class Ini : public ::testing::Test {
   QTemporaryDir dir;
   std::string file = (dir.path() + "/client.ini").toStdString();
 
-  std::string Text() const {
-    QFile f(QString::fromStdString(file));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "<missing>";
-  }
-  void SetText(const std::string& text) const {
-    QFile f(QString::fromStdString(file));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text.data(), static_cast<qint64>(text.size()));
-  }
+  std::string Text() const { return ReadFileText(file); }
+  void SetText(const std::string& text) const { WriteFileText(file, text); }
   std::string Read(const std::string& section, const std::string& key, const std::string& def = "<default>") {
     return GetPrivateProfileStringA(section, key, def, file);
   }

@@ -179,6 +179,22 @@ TEST_F(Sockets, ConnectThenWriteThenOneReadPerReadinessThenCloseAfterData) {
   platform::closesocket(client);
 }
 
+TEST_F(Sockets, EmptyReadProbesTheConnection) {
+  SOCKET client, server;
+  Pair(client, server);
+  char c;
+  EXPECT_EQ(platform::recv(client, &c, 0, 0), SOCKET_ERROR) << "open and idle";
+  EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+  ASSERT_EQ(platform::send(server, "x", 1, 0), 1);
+  ASSERT_TRUE(WaitUntil([&] { return rec.Last(client, FD_READ); }));
+  EXPECT_EQ(platform::recv(client, &c, 0, 0), 0) << "data waiting: nothing asked, nothing taken";
+  EXPECT_EQ(platform::recv(client, &c, 1, 0), 1);
+  platform::closesocket(server);
+  ASSERT_TRUE(WaitUntil([&] { return rec.Last(client, FD_CLOSE); }));
+  EXPECT_EQ(platform::recv(client, &c, 0, 0), 0) << "end of stream";
+  platform::closesocket(client);
+}
+
 TEST_F(Sockets, ResetByPeerGivesCloseWithItsError) {
   SOCKET client, server;
   Pair(client, server);
@@ -350,12 +366,28 @@ TEST_F(Lookups, NameThatCannotExistGivesHostNotFound) {
 
 TEST_F(Lookups, CancelledLookupPostsNothingAndCannotBeCancelledTwice) {
   HostEnt result;
+  HoldTestLookups(true);  // else the lookup may finish before the cancel
   HANDLE task = WSAAsyncGetHostByName(rec.hwnd, WM_USER + 2, "localhost", &result);
   ASSERT_EQ(WSACancelAsyncRequest(task), 0);
   EXPECT_EQ(WSACancelAsyncRequest(task), SOCKET_ERROR);
+  HoldTestLookups(false);
   Settle(300);
   EXPECT_TRUE(rec.notes.empty());
   EXPECT_TRUE(result.h_addr_list.empty());
+}
+
+TEST_F(Lookups, HeldLookupsWaitUntilReleased) {
+  SetTestHosts({{"held.test", {"10.0.0.5"}}});
+  HostEnt result;
+  HoldTestLookups(true);
+  HANDLE task = WSAAsyncGetHostByName(rec.hwnd, WM_USER + 2, "held.test", &result);
+  ASSERT_NE(task, 0u);
+  Settle(100);
+  EXPECT_TRUE(rec.notes.empty());
+  HoldTestLookups(false);
+  ASSERT_TRUE(WaitUntil([&] { return !rec.notes.empty(); }));
+  EXPECT_EQ(result.h_addr_list, std::vector<std::uint32_t>{inet_addr("10.0.0.5")});
+  SetTestHosts({});
 }
 
 TEST_F(Lookups, ReverseLookupAndTestHostTable) {

@@ -1,0 +1,235 @@
+#pragma once
+// Event-driven, non-blocking IPv4 sockets. Each socket owns a hidden window;
+// the platform posts its socket notifications and lookup completions there,
+// and the window's handler turns them into the socket's events. Nothing here
+// blocks or starts a thread, except that resolving a name in Connect or
+// Listen waits for the name service (use DnsLookup first to avoid that).
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/WSockbuf.h"
+#include "platform/Component.h"
+#include "platform/Exception.h"
+#include "platform/Sockets.h"
+
+class ESocketException : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+enum class TSocketState {
+  wsInvalidState,
+  wsOpened,
+  wsBound,
+  wsConnecting,
+  wsConnected,
+  wsAccepting,
+  wsListening,
+  wsClosed
+};
+enum class TSocketSendFlags { wsSendNormal, wsSendUrgent };
+enum class TSocketLingerOnOff { wsLingerOff, wsLingerOn, wsLingerNoSet };
+
+// Events: the sender, then the platform's error code (0 = success).
+using TDataAvailable = std::function<void(QObject* Sender, std::uint16_t Error)>;
+using TDataSent = std::function<void(QObject* Sender, std::uint16_t Error)>;
+using TSessionClosed = std::function<void(QObject* Sender, std::uint16_t Error)>;
+using TSessionAvailable = std::function<void(QObject* Sender, std::uint16_t Error)>;
+using TSessionConnected = std::function<void(QObject* Sender, std::uint16_t Error)>;
+using TDnsLookupDone = std::function<void(QObject* Sender, std::uint16_t Error)>;
+using TChangeState = std::function<void(QObject* Sender, TSocketState OldState, TSocketState NewState)>;
+
+// Messages of a socket's hidden window.
+constexpr platform::UINT WM_SOCKET_NOTIFY = 0x401;
+constexpr platform::UINT WM_LOOKUP_DONE = 0x402;
+constexpr platform::UINT WM_REVERSE_LOOKUP_DONE = 0x403;
+constexpr platform::UINT WM_LINE_MODE_SWITCH = 0x414;
+
+// The platform's socket library, started with the first socket and stopped
+// with the last. Name is only used in the failure message.
+void EnsureSocketLibrary(const std::string& Name);
+void ReleaseSocketLibrary();
+
+// Texts of Addr, Port and Proto as numbers. They raise ESocketException and
+// may wait for the platform's name services.
+std::uint32_t WSocketResolveHost(const std::string& InAddr);  // network byte order
+std::uint16_t WSocketResolvePort(const std::string& Port, const std::string& Proto);  // host byte order
+int WSocketResolveProto(const std::string& Proto);
+
+// English text of a platform socket error code.
+std::string WSocketErrorText(int ErrCode);
+
+class TCustomWSocket : public TComponent {
+ public:
+  explicit TCustomWSocket(QObject* AOwner = nullptr);
+  ~TCustomWSocket() override;
+
+  // Properties.
+  const std::string& Addr() const { return FAddrStr; }
+  void SetAddr(const std::string& Value);
+  const std::string& Port() const { return FPortStr; }
+  virtual void SetPort(const std::string& Value);
+  const std::string& Proto() const { return FProtoStr; }
+  virtual void SetProto(const std::string& Value);
+  const std::string& DnsResult() const { return FDnsResult; }
+  const std::vector<std::string>& DnsResultList() const { return FDnsResultList; }
+  TSocketState State() const { return FState; }
+  std::int64_t ReadCount() const { return FReadCount; }
+  // Bytes that can be read now; -1 (and an error report) when the platform cannot tell.
+  virtual int RcvdCount();
+  int LastError() const { return FLastError; }
+  bool MultiThreaded() const { return FMultiThreaded; }
+  void SetMultiThreaded(bool Value) { FMultiThreaded = Value; }
+  TSocketSendFlags SendFlags() const;
+  void SetSendFlags(TSocketSendFlags Value);
+  TSocketLingerOnOff LingerOnOff() const { return FLingerOnOff; }
+  void SetLingerOnOff(TSocketLingerOnOff Value) { FLingerOnOff = Value; }
+  int LingerTimeout() const { return FLingerTimeout; }
+  void SetLingerTimeout(int Value) { FLingerTimeout = Value; }
+  platform::SOCKET SocketHandle() const { return FHSocket; }
+  // Address part of the socket's address record (network byte order).
+  std::uint32_t RemoteIPv4() const { return FSin.sin_addr.s_addr; }
+
+  // Connections.
+  virtual void Connect();
+  virtual void Listen();
+  virtual platform::SOCKET Accept();
+  virtual void Dup(platform::SOCKET NewHSocket);
+  virtual void Close();
+  virtual void Abort();
+  virtual void Shutdown(int How);
+  virtual int Pause();
+  virtual int Resume();
+  virtual void WaitUntilClosed();
+  void ApplyLinger();
+  void PumpMessages();
+
+  // Receiving.
+  virtual int Receive(void* Buffer, int BufferSize);
+  virtual std::string ReceiveString();
+  virtual int ReceiveFrom(void* Buffer, int BufferSize, sockaddr_in& From, int& FromLen);
+
+  // Sending: the bytes are queued and pushed as the platform takes them.
+  virtual int Send(const void* Data, int Len);
+  virtual int SendString(const std::string& Str);
+  virtual void Flush();
+
+  // Name lookups, ending with OnDnsLookupDone.
+  virtual void DnsLookup(const std::string& HostName);
+  virtual void ReverseDnsLookup(const std::string& HostAddr);
+  virtual void CancelDnsLookup();
+
+  // Addresses.
+  virtual std::string GetPeerName();
+  virtual int GetPeerSockAddr(sockaddr_in& Addr, int& AddrLen);
+  virtual std::string GetLocalPort();
+  virtual int GetSockName(sockaddr_in& Addr, int& AddrLen);
+
+  TDataAvailable OnDataAvailable;
+  TDataSent OnDataSent;
+  TSessionClosed OnSessionClosed;
+  TSessionAvailable OnSessionAvailable;
+  TSessionConnected OnSessionConnected;
+  TChangeState OnChangeState;
+  TDnsLookupDone OnDnsLookupDone;
+  TNotifyEvent OnError;
+
+ protected:
+  virtual platform::LRESULT HandleWindowMessage(platform::UINT Msg, platform::WPARAM wParam,
+                                                platform::LPARAM lParam);
+  virtual void ResetToDefaults();
+  virtual void CloseWithError(bool ShutdownFirst, int Error);
+  virtual void BindAnyAddress();
+  virtual int TransmitChunk(const char* Data, int Len);
+  virtual void ReportErrorFmt(const char* Format, ...) __attribute__((format(printf, 2, 3)));
+  virtual void ReportError(const std::string& Msg);
+  // Each fires the event of the same name when it is assigned;
+  // NotifyDataAvailable tells whether a handler ran.
+  virtual bool NotifyDataAvailable(std::uint16_t Error);
+  virtual void NotifySessionAvailable(std::uint16_t Error);
+  virtual void NotifySessionConnected(std::uint16_t Error);
+  virtual void NotifySessionClosed(std::uint16_t Error);
+  virtual void NotifyDataSent(std::uint16_t Error);
+  virtual void NotifyChangeState(TSocketState OldState, TSocketState NewState);
+  virtual void NotifyDnsLookupDone(std::uint16_t Error);
+  virtual void NotifyError();
+  // One read of what the socket holds: the platform's bytes here; layers that
+  // keep bytes of their own hand those out first.
+  virtual int ReadFromSocket(void* Buffer, int BufferSize, int Flags);
+
+  void SetState(TSocketState NewState);
+  // Reports the platform's last error for the named operation; reset and
+  // not-connected end the connection first.
+  void ReportSocketError(const std::string& Operation);
+  void TryToSend();
+  void ClearSendChain();
+  // Lets the thread's events run while a loop waits for the platform.
+  void WaitForMessages();
+
+  platform::SOCKET FHSocket = platform::INVALID_SOCKET;
+  platform::HWND FWindowHandle = 0;
+  sockaddr_in FSin{};
+  std::string FAddrStr;
+  std::string FPortStr;
+  std::string FProtoStr;
+  bool FAddrAssigned = false;
+  bool FPortAssigned = false;
+  bool FProtoAssigned = false;
+  bool FAddrResolved = false;
+  bool FPortResolved = false;
+  bool FProtoResolved = false;
+  std::uint16_t FPortNum = 0;
+  int FProto = 6;
+  int FType = SOCK_STREAM;
+  bool FPaused = false;
+  // OnSessionClosed has been reported for the current connection.
+  bool FCloseInvoked = false;
+  TSocketState FState = TSocketState::wsClosed;
+  int FLastError = 0;
+  std::int64_t FReadCount = 0;
+  bool FAllSent = true;
+
+ private:
+  static platform::LRESULT WindowProc(platform::HWND Wnd, platform::UINT Msg, platform::WPARAM wParam,
+                                      platform::LPARAM lParam);
+  void HandleSocketEvent(platform::WPARAM wParam, platform::LPARAM lParam);
+  void DrainReceive(std::uint16_t Error);
+  // Refuses an empty text, else forgets the pending lookup and the last results.
+  bool StartLookup(const std::string& Text);
+  void HandleLookupDone(platform::WPARAM Task, platform::LPARAM lParam, bool Reverse);
+  // Applies a new Addr, Port or Proto text (Name is the property's name).
+  void AssignText(const std::string& Value, const char* Name, std::string& Text, bool& Assigned, bool& Resolved);
+  void ResolveAddressRecord();
+  // Resolves what is not yet resolved and creates the platform socket; false
+  // after reporting a failure.
+  bool OpenResolvedSocket(const char* ResolvePrefix, const char* SocketOperation);
+  // Accounts for the result of a read by a caller: bytes counted, or the error kept.
+  int CountRead(int Result);
+  void AppendToSendChain(const void* Data, int Len);
+
+  bool FMultiThreaded = false;
+  int FSendFlags = 0;
+  TSocketLingerOnOff FLingerOnOff = TSocketLingerOnOff::wsLingerOn;
+  int FLingerTimeout = 0;
+  // Bytes handed to callers of the read operations; a drain pass stops when a
+  // handler call leaves it unchanged.
+  std::int64_t FConsumed = 0;
+  std::deque<std::unique_ptr<TBuffer>> FBufList;
+  int FBufSize = 1514;
+  std::string FDnsResult;
+  std::vector<std::string> FDnsResultList;
+  platform::HANDLE FDnsLookupHandle = 0;
+  // Written by the platform's lookup while one is pending.
+  platform::HostEnt FDnsLookupBuffer;
+};
+
+// The socket class that the rest of the program creates.
+class TWSocket : public TCustomWSocket {
+ public:
+  using TCustomWSocket::TCustomWSocket;
+};

@@ -1,0 +1,67 @@
+#pragma once
+// Loopback peers and event recording for the socket tests.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/WSocket.h"
+
+namespace nettest {
+
+// Waits inside the event loop until the condition holds; false after ms.
+bool WaitUntil(const std::function<bool()>& done, std::uint32_t ms = 5000);
+// Lets the loop run for a while, for checks that something does not happen.
+void Settle(std::uint32_t ms = 150);
+
+// The message of the ESocketException that the call raises; empty when none.
+std::string ErrorOf(const std::function<void()>& call);
+
+// A socket whose window and address record tests can see.
+class TestSocket : public TWSocket {
+ public:
+  using TWSocket::TWSocket;
+  platform::HWND Window() const { return FWindowHandle; }
+  std::uint16_t RecordPort() const { return ntohs(FSin.sin_port); }
+};
+
+// A data handler that appends every read to the string.
+TDataAvailable Collect(TWSocket& socket, std::string& into);
+
+// Records a socket's events as short lines, in order: "Closed>Opened",
+// "connected 10061", "closed 0", "sent 0", "available 0", "dns 0", "error".
+struct EventLog {
+  std::vector<std::string> lines;
+  void Attach(TCustomWSocket& socket);
+  int Count(const std::string& line) const;
+};
+
+// A stream socket listening on 127.0.0.1 that adopts every connection it
+// accepts into a new socket of its own.
+struct LoopbackServer {
+  LoopbackServer();
+  std::string Port();
+  TWSocket listener;
+  std::vector<std::unique_ptr<TWSocket>> peers;
+  std::function<void(TWSocket&)> onAccepted;  // set up an adopted peer
+};
+
+// Connects the client to the server and waits until both ends are established.
+void ConnectPair(TWSocket& client, LoopbackServer& server);
+
+// Connects the client to the server, which accepts the connection without
+// adopting it; returns the accepted platform handle.
+platform::SOCKET ConnectRaw(TWSocket& client, LoopbackServer& server);
+
+// Makes the system hold little: a small send buffer for the sender and, when
+// given, a small receive buffer for its peer.
+void ShrinkBuffers(TWSocket& sender, TWSocket* receiver = nullptr);
+
+// Closes an accepted platform handle so that its peer sees a reset.
+void ResetConnection(platform::SOCKET accepted);
+
+// Open file descriptors of this process.
+int OpenDescriptors();
+
+}  // namespace nettest
