@@ -22,7 +22,7 @@ std::unique_ptr<platform::FileStream> OpenLocal(const std::string& name, platfor
 std::uint32_t LocalAddress(TWSocket& socket) {
   sockaddr_in addr{};
   int len = sizeof addr;
-  socket.GetSockName(reinterpret_cast<sockaddr*>(&addr), len);
+  socket.GetSockName(addr, len);
   return addr.sin_addr.s_addr;
 }
 
@@ -44,7 +44,7 @@ void TCustomFtpCli::PortAsync() {
 
   sockaddr_in bound{};
   int len = sizeof bound;
-  DataSocket->GetSockName(reinterpret_cast<sockaddr*>(&bound), len);
+  DataSocket->GetSockName(bound, len);
   const unsigned p = ntohs(bound.sin_port);
   char cmd[64];
   if (ControlSocket->RemoteIPv4() == inet_addr("127.0.0.1")) {
@@ -58,10 +58,20 @@ void TCustomFtpCli::PortAsync() {
 }
 
 void TCustomFtpCli::UnbindDataSocket() {
-  DataSocket->OnSessionAvailable = nullptr;
+  // Some servers connect as soon as they have the PORT command, before the
+  // transfer command is even sent: such a connection waits until the transfer
+  // starts, or it would be lost.
+  DataConnectionPending = false;
+  DataSocket->OnSessionAvailable = [this](QObject*, std::uint16_t) { DataConnectionPending = true; };
   DataSocket->OnSessionClosed = nullptr;
   DataSocket->OnDataAvailable = nullptr;
   DataSocket->OnDataSent = nullptr;
+}
+
+void TCustomFtpCli::TakePendingDataConnection(void (TCustomFtpCli::*Accept)(QObject*, std::uint16_t)) {
+  if (!DataConnectionPending) return;
+  DataConnectionPending = false;
+  (this->*Accept)(DataSocket, 0);
 }
 
 bool TCustomFtpCli::AcceptDataConnection() {
@@ -79,13 +89,26 @@ bool TCustomFtpCli::AcceptDataConnection() {
   return true;
 }
 
-void TCustomFtpCli::FreeLocalFile() {
-  if (!LocalFile) return;
-  LocalFile.reset();
+void TCustomFtpCli::FreeLocalFile() { LocalFile.reset(); }
+
+void TCustomFtpCli::AcceptLocalFile() {
+  if (!LocalFileAwaitingReply) return;
+  LocalFileAwaitingReply = false;
+  // The server sends the file: only now is the old content cut away. The data
+  // connection may already have closed, taking the stream with it.
+  auto reopened = LocalFile ? nullptr : OpenLocal(FLocalFileName, platform::fmOpenWrite | FShareFlags);
+  platform::FileStream* file = LocalFile ? LocalFile.get() : reopened.get();
+  if (!file || !file->SetSize(RestartOffset)) {
+    DisplayText("! Error writing local file");
+    DataSocket->Shutdown(2);
+  }
+}
+
+void TCustomFtpCli::DiscardUnacceptedLocalFile() {
+  FreeLocalFile();
   // A download the server never accepted leaves no file behind that was not there before.
   if (LocalFileAwaitingReply && LocalFileCreated) platform::DeleteFileA(FLocalFileName.c_str());
   LocalFileAwaitingReply = false;
-  LocalFileCreated = false;
 }
 
 // --- Retrieval ---------------------------------------------------------------
@@ -126,6 +149,7 @@ void TCustomFtpCli::StartRetrieve(TFtpRequest Kind) {
   EnterState(TFtpClientState::ftpStateAwaitingReply);
   FNext = &TCustomFtpCli::RetrieveFirstReply;
   SendCommand(line);
+  TakePendingDataConnection(&TCustomFtpCli::RetrieveAccept);
 }
 
 std::unique_ptr<platform::FileStream> TCustomFtpCli::OpenRetrieveFile() {
@@ -164,6 +188,7 @@ void TCustomFtpCli::RetrieveDataAvailable(QObject*, std::uint16_t) {
     return;
   }
   FByteCount += n;
+  AcceptLocalFile();
   if (LocalFile && LocalFile->Write(ReceiveBuffer.data(), n) != n) {
     DisplayText("! Error writing local file");
     DataSocket->Shutdown(2);
@@ -192,20 +217,14 @@ void TCustomFtpCli::RetrieveDataClosed(QObject*, std::uint16_t Error) {
 void TCustomFtpCli::RetrieveFirstReply() {
   if (!ParseReplyCode()) return;
   if (FStatusCode == 125 || FStatusCode == 150) {
-    if (LocalFile && LocalFileAwaitingReply) {
-      LocalFileAwaitingReply = false;
-      if (!LocalFile->SetSize(RestartOffset)) {
-        DisplayText("! Error writing local file");
-        DataSocket->Shutdown(2);
-      }
-    }
+    AcceptLocalFile();
     FNext = &TCustomFtpCli::RetrieveFinalReply;
     return;
   }
   KeepErrorMessage();
   FNext = nullptr;
   DataSocket->Close();
-  FreeLocalFile();
+  DiscardUnacceptedLocalFile();
   RestartOffset = 0;
   ErrorCode = static_cast<std::uint16_t>(FStatusCode);
   FinishRequest(ErrorCode);
@@ -286,6 +305,7 @@ void TCustomFtpCli::StartStore() {
   EnterState(TFtpClientState::ftpStateAwaitingReply);
   FNext = &TCustomFtpCli::StoreFirstReply;
   SendCommand(line);
+  TakePendingDataConnection(&TCustomFtpCli::StoreAccept);
 }
 
 void TCustomFtpCli::StoreAccept(QObject*, std::uint16_t) {
@@ -398,14 +418,17 @@ void TCustomFtpCli::DisplayFileText(const std::string& Line) {
   OnDisplayFile(this, copy);
 }
 
-void TCustomFtpCli::DisplayTransferStatistics() {
-  TransferStop = platform::GetTickCount();
-  const std::uint32_t elapsed = TransferStop - TransferStart;
-  std::string text = std::to_string(FByteCount) + " bytes received/sent in " + std::to_string(elapsed / 1000) +
-                     " seconds";
-  if (elapsed != 0) {
-    const std::int64_t rate = FByteCount <= 32767 ? FByteCount * 1000 / elapsed : FByteCount / elapsed * 1000;
+std::string TransferStatisticsText(std::int64_t bytes, std::uint32_t elapsedMs) {
+  std::string text =
+      std::to_string(bytes) + " bytes received/sent in " + std::to_string(elapsedMs / 1000) + " seconds";
+  if (elapsedMs != 0) {
+    const std::int64_t rate = bytes <= 32767 ? bytes * 1000 / elapsedMs : bytes / elapsedMs * 1000;
     text += " (" + std::to_string(rate) + " Bytes/sec)";
   }
-  DisplayText("! " + text);
+  return text;
+}
+
+void TCustomFtpCli::DisplayTransferStatistics() {
+  TransferStop = platform::GetTickCount();
+  DisplayText("! " + TransferStatisticsText(FByteCount, TransferStop - TransferStart));
 }

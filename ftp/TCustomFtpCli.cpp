@@ -207,6 +207,9 @@ void TCustomFtpCli::FinishRequest(std::uint16_t Error) {
   }
   EnterState(TFtpClientState::ftpStateReady);
   if (DataSocket->State() != TSocketState::wsClosed) DataSocket->Close();
+  // A request that ends while its local file is still open (the control
+  // connection went away, say) lets go of it.
+  DiscardUnacceptedLocalFile();
   if (InSequence && SavedStatusCode >= 0) {
     FLastResponse = SavedResponse;
     FStatusCode = SavedStatusCode;
@@ -324,7 +327,7 @@ void TCustomFtpCli::AbortAsync() {
   if (resolving) ControlSocket->CancelDnsLookup();
   if (ControlSocket->State() != TSocketState::wsClosed) ControlSocket->Close();
   if (DataSocket->State() != TSocketState::wsClosed) DataSocket->Close();
-  FreeLocalFile();
+  DiscardUnacceptedLocalFile();
   SessionOpen = false;
   EnterState(TFtpClientState::ftpStateReady);
 }

@@ -16,6 +16,9 @@
 #include "platform/Messages.h"
 #include "platform/Sockets.h"
 
+// The log text of a finished transfer: size, whole seconds and rate.
+std::string TransferStatisticsText(std::int64_t bytes, std::uint32_t elapsedMs);
+
 class TCustomFtpCli : public TComponent {
  public:
   // One read of a retrieval, and one chunk of a store.
@@ -194,7 +197,11 @@ class TCustomFtpCli : public TComponent {
   void CheckStoreDone();
   void SendNextChunk(QObject* Sender, std::uint16_t Error);
   void UnbindDataSocket();
+  void TakePendingDataConnection(void (TCustomFtpCli::*Accept)(QObject*, std::uint16_t));
   void FreeLocalFile();
+  // The server has started sending: the retrieval's file is cut to the restart offset.
+  void AcceptLocalFile();
+  void DiscardUnacceptedLocalFile();
   void DisplayChunkLines(const char* data, int length);
 
   // Properties.
@@ -243,6 +250,8 @@ class TCustomFtpCli : public TComponent {
   // Opened for a retrieval whose command the server has not accepted yet.
   bool LocalFileAwaitingReply = false;
   platform::SOCKET DataPeer = platform::INVALID_SOCKET;
+  // The server connected before the transfer command was sent.
+  bool DataConnectionPending = false;
   std::int64_t RestartOffset = 0;
   std::int64_t FByteCount = 0;
   bool FinalReplySeen = false;

@@ -46,6 +46,10 @@ bool TFtpClient::WaitForReady() {
     // Wait inside the event loop for the next event, or until the deadline.
     if (FMultiThreaded) ControlSocket->PumpMessages();
     platform::WaitForEvents(FTimeout > 0 ? left + 1 : -1);
+    // The event loop delivers what a message handler posts only in its next
+    // pass; one more pass lets OnRequestDone of the request that just ended run
+    // inside this call, before it returns.
+    if (State() == TFtpClientState::ftpStateReady) platform::ProcessMessages();
   }
   AbortAsync();
   SetErrorMessage("426 Timeout");

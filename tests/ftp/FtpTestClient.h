@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -32,6 +33,12 @@ class FtpTestClient {
     client->OnSessionConnected = [this](QObject*, std::uint16_t error) {
       events.push_back("connected " + std::to_string(error));
     };
+  }
+
+  ~FtpTestClient() {
+    // The dialogue, for a test that failed.
+    if (::testing::Test::HasFailure())
+      for (const auto& line : log) std::fprintf(stderr, "  %s\n", line.c_str());
   }
 
   TFtpClient* operator->() { return client.get(); }

@@ -74,7 +74,14 @@ TEST_F(FtpTransfer, RetrievalEndsOnlyAfterBothFinalReplyAndDataClose) {
   EXPECT_TRUE(c->Get());
   EXPECT_EQ(Read("two.bin"), "early");
   ASSERT_TRUE(server.WaitDone());
-  EXPECT_TRUE(c.Logged("! 8000 bytes received/sent in 0 seconds (8000 Bytes/sec)") || true);
+}
+
+TEST(FtpStatistics, TextOfAFinishedTransfer) {
+  EXPECT_EQ(TransferStatisticsText(10000, 2500), "10000 bytes received/sent in 2 seconds (4000 Bytes/sec)");
+  EXPECT_EQ(TransferStatisticsText(100000, 3000), "100000 bytes received/sent in 3 seconds (33000 Bytes/sec)");
+  EXPECT_EQ(TransferStatisticsText(5, 0), "5 bytes received/sent in 0 seconds");
+  EXPECT_EQ(TransferStatisticsText(6000000000LL, 4000),
+            "6000000000 bytes received/sent in 4 seconds (1500000000 Bytes/sec)");
 }
 
 TEST_F(FtpTransfer, FirstReplies125AndMultiLine150AreTakenAsStart) {
@@ -91,6 +98,25 @@ TEST_F(FtpTransfer, FirstReplies125AndMultiLine150AreTakenAsStart) {
   }
   EXPECT_EQ(Read("a") + Read("b"), "AB");
   ASSERT_TRUE(server.WaitDone());
+}
+
+TEST_F(FtpTransfer, ServerThatConnectsAtPortIsServedForRetrievalAndStore) {
+  server.Reply("220 Ready").Expect("USER anna").Reply("331 Password").Expect("PASS secret").Reply("230 In")
+      .ExpectPrefix("PORT 127,0,0,1,").ConnectData().Pause(100).Reply("200 Port ok").Expect("RETR a")
+      .Reply("125 Transfer starting").SendData("download").CloseData().Reply("226 Done")
+      .ExpectPrefix("PORT 127,0,0,1,").ConnectData().Pause(100).Reply("200 Port ok").Expect("STOR b")
+      .Reply("125 Transfer starting").ReceiveDataUntilClosed().Reply("226 Done");
+  Connect();
+  Write("b", "upload");
+  c->SetHostFileName("a");
+  c->SetLocalFileName(Path("a"));
+  EXPECT_TRUE(c->Get());
+  c->SetHostFileName("b");
+  c->SetLocalFileName(Path("b"));
+  EXPECT_TRUE(c->Put());
+  ASSERT_TRUE(server.WaitDone());
+  EXPECT_EQ(Read("a"), "download");
+  EXPECT_EQ(server.ReceivedData(), "upload");
 }
 
 TEST_F(FtpTransfer, RefusedRetrievalLeavesTheLocalFileAsItWas) {
@@ -220,7 +246,7 @@ TEST_F(FtpTransfer, StoreWhoseServerConnectsBeforeItsReplyOrRefuses) {
 }
 
 TEST_F(FtpTransfer, CancelledOrUnreadableStoreEndsWith426) {
-  Session();
+  Session().ExpectPrefix("PORT 127,0,0,1,").Reply("200 Port ok");
   Connect();
   c->OnReadyToTransmit = [](QObject*, bool& cancel) { cancel = true; };
   c->SetHostFileName("x");
@@ -229,8 +255,11 @@ TEST_F(FtpTransfer, CancelledOrUnreadableStoreEndsWith426) {
   EXPECT_EQ(c->ErrorMessage(), "426 Transmit cancelled by application");
   EXPECT_TRUE(c.Logged("! 426 Transmit cancelled by application"));
   c->OnReadyToTransmit = nullptr;
-  server.Start();  // no-op: the script is running; the PORT of the next Put is not answered
-  (void)0;
+  EXPECT_FALSE(c->Put());
+  EXPECT_EQ(c->ErrorMessage(), "426 Unable to open local file " + Path("x"));
+  EXPECT_EQ(c.ends.back().error, 426);
+  ASSERT_TRUE(server.WaitDone());
+  EXPECT_EQ(server.Commands().back().substr(0, 5), "PORT ") << "no STOR was sent";
 }
 
 TEST_F(FtpTransfer, DataConnectionFromAForeignAddressIsRefused) {
