@@ -162,6 +162,16 @@ DWORD GetFileAttributesA(const char* fileName) {
   return StatEntry(path, st) ? Attributes(path, location->name, st) : INVALID_FILE_ATTRIBUTES;
 }
 
+BOOL DeleteFileA(const char* fileName) {
+  const auto location = NativeFolderAndName(fileName ? fileName : "");
+  if (!location) return 0;
+  const std::string path = NativePath(*location);
+  struct stat st;
+  // Files only, as its name says; a folder is never removed here.
+  if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
+  return ::unlink(path.c_str()) == 0;
+}
+
 UINT GetWindowsDirectoryA(char* buffer, UINT size) {
   if (!QCoreApplication::instance()) return 0;
   return CopyToBuffer(WindowsPath(QCoreApplication::applicationDirPath().toStdString()), buffer, size);

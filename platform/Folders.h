@@ -55,6 +55,9 @@ BOOL FindClose(HANDLE findFile);
 // INVALID_FILE_ATTRIBUTES when the path does not exist.
 DWORD GetFileAttributesA(const char* fileName);
 
+// Removes a file (never a folder); false when there is none or it cannot be removed.
+BOOL DeleteFileA(const char* fileName);
+
 // A folder that exists and shows the plain folder icon: the program's folder,
 // in Windows form where a drive covers it.
 UINT GetWindowsDirectoryA(char* buffer, UINT size);

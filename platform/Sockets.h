@@ -21,8 +21,6 @@ namespace platform {
 using SOCKET = std::uint32_t;
 constexpr SOCKET INVALID_SOCKET = 0xFFFFFFFFu;
 constexpr int SOCKET_ERROR = -1;
-// A lookup task; 0 means none. Never reused.
-using HANDLE = std::uintptr_t;
 
 // WinSock error numbers.
 enum : int {
@@ -152,6 +150,7 @@ const ProtoEnt* getprotobyname(const char* name);
 // Background lookups. The result is written into *result and (task, buffer
 // length | error << 16) is posted to the window; a cancelled task posts
 // nothing and never touches *result again.
+// A lookup task is a HANDLE; 0 means none. Never reused.
 HANDLE WSAAsyncGetHostByName(HWND hwnd, UINT msg, const char* name, HostEnt* result);
 HANDLE WSAAsyncGetHostByAddr(HWND hwnd, UINT msg, const char* addr, int len, int type, HostEnt* result);
 int WSACancelAsyncRequest(HANDLE task);

@@ -1,0 +1,434 @@
+// The data connection: PORT, retrievals into a local file and stores from one.
+
+#include <arpa/inet.h>
+
+#include <cstdio>
+
+#include "ftp/ReplyParsing.h"
+#include "ftp/TCustomFtpCli.h"
+#include "platform/Folders.h"
+#include "platform/Sockets.h"
+
+namespace {
+
+std::unique_ptr<platform::FileStream> OpenLocal(const std::string& name, platform::UINT mode) {
+  try {
+    return std::make_unique<platform::FileStream>(name, mode);
+  } catch (const platform::EFileError&) {
+    return nullptr;
+  }
+}
+
+std::uint32_t LocalAddress(TWSocket& socket) {
+  sockaddr_in addr{};
+  int len = sizeof addr;
+  socket.GetSockName(addr, len);
+  return addr.sin_addr.s_addr;
+}
+
+}  // namespace
+
+// --- PORT --------------------------------------------------------------------
+
+void TCustomFtpCli::PortAsync() {
+  UnbindDataSocket();
+  // Listen where the server reaches us, not on every interface.
+  const std::uint32_t local = LocalAddress(*ControlSocket);
+  in_addr localAddr{local};
+  DataSocket->SetProto("tcp");
+  DataSocket->SetAddr(inet_ntoa(localAddr));
+  DataSocket->SetPort("0");
+  DataSocket->SetLingerOnOff(TSocketLingerOnOff::wsLingerOn);
+  DataSocket->SetLingerTimeout(10);
+  DataSocket->Listen();
+
+  sockaddr_in bound{};
+  int len = sizeof bound;
+  DataSocket->GetSockName(bound, len);
+  const unsigned p = ntohs(bound.sin_port);
+  char cmd[64];
+  if (ControlSocket->RemoteIPv4() == inet_addr("127.0.0.1")) {
+    std::snprintf(cmd, sizeof cmd, "PORT 127,0,0,1,%u,%u", p / 256, p % 256);
+  } else {
+    const auto* a = reinterpret_cast<const unsigned char*>(&local);
+    std::snprintf(cmd, sizeof cmd, "PORT %u,%u,%u,%u,%u,%u", a[0], a[1], a[2], a[3], p / 256, p % 256);
+  }
+  CurrentStep = TFtpStep::stepPort;
+  StartCommand(TFtpRequest::PortAsync, cmd, {200, 227});
+}
+
+void TCustomFtpCli::UnbindDataSocket() {
+  // Some servers connect as soon as they have the PORT command, before the
+  // transfer command is even sent: such a connection waits until the transfer
+  // starts, or it would be lost.
+  DataConnectionPending = false;
+  DataSocket->OnSessionAvailable = [this](QObject*, std::uint16_t) { DataConnectionPending = true; };
+  DataSocket->OnSessionClosed = nullptr;
+  DataSocket->OnDataAvailable = nullptr;
+  DataSocket->OnDataSent = nullptr;
+}
+
+void TCustomFtpCli::TakePendingDataConnection(void (TCustomFtpCli::*Accept)(QObject*, std::uint16_t)) {
+  if (!DataConnectionPending) return;
+  DataConnectionPending = false;
+  (this->*Accept)(DataSocket, 0);
+}
+
+bool TCustomFtpCli::AcceptDataConnection() {
+  const platform::SOCKET h = DataSocket->Accept();
+  if (h == platform::INVALID_SOCKET) return false;
+  // Accept wrote the peer's address into the socket's record. Only the server
+  // may deliver or take the file; anyone else is turned away and we go on listening.
+  if (DataSocket->RemoteIPv4() != ControlSocket->RemoteIPv4()) {
+    platform::closesocket(h);
+    DisplayText("! Data connection from a foreign address refused");
+    return false;
+  }
+  DataSocket->Close();
+  DataPeer = h;
+  return true;
+}
+
+void TCustomFtpCli::FreeLocalFile() { LocalFile.reset(); }
+
+void TCustomFtpCli::AcceptLocalFile() {
+  if (!LocalFileAwaitingReply) return;
+  LocalFileAwaitingReply = false;
+  // The server sends the file: only now is the old content cut away. The data
+  // connection may already have closed, taking the stream with it.
+  auto reopened = LocalFile ? nullptr : OpenLocal(FLocalFileName, platform::fmOpenWrite | FShareFlags);
+  platform::FileStream* file = LocalFile ? LocalFile.get() : reopened.get();
+  if (!file || !file->SetSize(RestartOffset)) {
+    DisplayText("! Error writing local file");
+    DataSocket->Shutdown(2);
+  }
+}
+
+void TCustomFtpCli::DiscardUnacceptedLocalFile() {
+  FreeLocalFile();
+  // A download the server never accepted leaves no file behind that was not there before.
+  if (LocalFileAwaitingReply && LocalFileCreated) platform::DeleteFileA(FLocalFileName.c_str());
+  LocalFileAwaitingReply = false;
+}
+
+// --- Retrieval ---------------------------------------------------------------
+
+void TCustomFtpCli::GetStep() { StartRetrieve(TFtpRequest::GetAsync); }
+void TCustomFtpCli::DirStep() { StartRetrieve(TFtpRequest::DirAsync); }
+void TCustomFtpCli::LsStep() { StartRetrieve(TFtpRequest::LsAsync); }
+
+void TCustomFtpCli::StartRetrieve(TFtpRequest Kind) {
+  const std::string command = Kind == TFtpRequest::DirAsync ? "LIST" : Kind == TFtpRequest::LsAsync ? "NLST" : "RETR";
+  if (!SessionOpen) throw FtpException(command + ": not connected");
+  if (FLocalFileName.empty() && !FDisplayFileFlag) throw FtpException("LocalFileName empty");
+  const std::string line = FHostFileName.empty() ? command : command + " " + FHostFileName;
+  CheckCommandLine(line);
+  if (!InSequence) FRequestType = Kind;
+  DataCommand = command;
+  FinalReplySeen = false;
+  GetDataClosed = false;
+  RequestDoneSent = false;
+  FByteCount = 0;
+  DataCloseError = 0;
+  DataSocket->OnSessionAvailable = [this](QObject* s, std::uint16_t e) { RetrieveAccept(s, e); };
+  if (!FDisplayFileFlag) {
+    // Opened now so that a file that cannot be written fails at once, but
+    // cut to size only once the server has accepted the command.
+    LocalFile = OpenRetrieveFile();
+    if (!LocalFile) {
+      FLastResponse = "Unable to open local file " + FLocalFileName;
+      FStatusCode = 550;
+      KeepErrorMessage();
+      DataSocket->Close();
+      ErrorCode = 550;
+      FinishRequest(550);
+      return;
+    }
+    LocalFileAwaitingReply = true;
+  }
+  EnterState(TFtpClientState::ftpStateAwaitingReply);
+  FNext = &TCustomFtpCli::RetrieveFirstReply;
+  SendCommand(line);
+  TakePendingDataConnection(&TCustomFtpCli::RetrieveAccept);
+}
+
+std::unique_ptr<platform::FileStream> TCustomFtpCli::OpenRetrieveFile() {
+  const char* name = FLocalFileName.c_str();
+  LocalFileCreated = false;
+  if (RestartOffset > 0 || platform::GetFileAttributesA(name) != platform::INVALID_FILE_ATTRIBUTES)
+    return OpenLocal(FLocalFileName, platform::fmOpenWrite | FShareFlags);
+  auto file = OpenLocal(FLocalFileName, platform::fmCreate);
+  if (!file) return nullptr;
+  LocalFileCreated = true;
+  if (FShareFlags == platform::fmShareCompat) return file;
+  file.reset();
+  file = OpenLocal(FLocalFileName, platform::fmOpenWrite | FShareFlags);
+  if (!file) platform::DeleteFileA(name);
+  return file;
+}
+
+void TCustomFtpCli::RetrieveAccept(QObject*, std::uint16_t) {
+  if (!AcceptDataConnection()) return;
+  DataSocket->OnSessionClosed = [this](QObject* s, std::uint16_t e) { RetrieveDataClosed(s, e); };
+  DataSocket->OnDataAvailable = [this](QObject* s, std::uint16_t e) { RetrieveDataAvailable(s, e); };
+  DataSocket->OnDataSent = nullptr;
+  DataSocket->Dup(DataPeer);
+  TransferStart = platform::GetTickCount();
+}
+
+void TCustomFtpCli::RetrieveDataAvailable(QObject*, std::uint16_t) {
+  if (!ReportProgress()) return;
+  const int n = DataSocket->Receive(ReceiveBuffer.data(), kReceiveBufferSize);
+  if (n == 0) return;
+  if (n < 0) {
+    if (DataSocket->State() == TSocketState::wsConnected && DataSocket->LastError() != platform::WSAEWOULDBLOCK) {
+      DisplayText("! Data: Receive error " + std::to_string(DataSocket->LastError()));
+      DataSocket->Shutdown(2);
+    }
+    return;
+  }
+  FByteCount += n;
+  AcceptLocalFile();
+  if (LocalFile && LocalFile->Write(ReceiveBuffer.data(), n) != n) {
+    DisplayText("! Error writing local file");
+    DataSocket->Shutdown(2);
+    return;
+  }
+  if (FDisplayFileFlag) DisplayChunkLines(ReceiveBuffer.data(), n);
+}
+
+void TCustomFtpCli::DisplayChunkLines(const char* data, int length) {
+  int i = 0;
+  while (i < length) {
+    const int start = i;
+    while (i < length && data[i] != '\r' && data[i] != '\n') ++i;
+    DisplayFileText(std::string(data + start, i - start));
+    while (i < length && (data[i] == '\r' || data[i] == '\n')) ++i;
+  }
+}
+
+void TCustomFtpCli::RetrieveDataClosed(QObject*, std::uint16_t Error) {
+  FreeLocalFile();
+  GetDataClosed = true;
+  DataCloseError = Error;
+  CheckRetrieveDone();
+}
+
+void TCustomFtpCli::RetrieveFirstReply() {
+  if (!ParseReplyCode()) return;
+  if (FStatusCode == 125 || FStatusCode == 150) {
+    AcceptLocalFile();
+    FNext = &TCustomFtpCli::RetrieveFinalReply;
+    return;
+  }
+  KeepErrorMessage();
+  FNext = nullptr;
+  DataSocket->Close();
+  DiscardUnacceptedLocalFile();
+  RestartOffset = 0;
+  ErrorCode = static_cast<std::uint16_t>(FStatusCode);
+  FinishRequest(ErrorCode);
+}
+
+void TCustomFtpCli::RetrieveFinalReply() {
+  if (!ParseReplyCode()) return;
+  if (FStatusCode == 125 || FStatusCode == 226 || FStatusCode == 250) {
+    FinalReplySeen = true;
+    CheckRetrieveDone();
+    return;
+  }
+  KeepErrorMessage();
+  FreeLocalFile();
+  DataSocket->Close();
+  DisplayText("! RETR/LIST/NLST Failed");
+  ErrorCode = static_cast<std::uint16_t>(FStatusCode);
+  FinishRequest(ErrorCode);
+}
+
+void TCustomFtpCli::CheckRetrieveDone() {
+  if (!FinalReplySeen || !GetDataClosed) return;
+  DisplayTransferStatistics();
+  RestartOffset = 0;
+  ErrorCode = DataCloseError;
+  FinishRequest(ErrorCode);
+}
+
+// --- Store -------------------------------------------------------------------
+
+void TCustomFtpCli::PutStep() {
+  AppendMode = false;
+  if (!InSequence) FRequestType = TFtpRequest::PutAsync;
+  StartStore();
+}
+
+void TCustomFtpCli::AppendStep() {
+  AppendMode = true;
+  if (!InSequence) FRequestType = TFtpRequest::AppendAsync;
+  StartStore();
+}
+
+void TCustomFtpCli::StartStore() {
+  if (!SessionOpen) throw FtpException("STOR/APPE: not connected");
+  if (FLocalFileName.empty()) throw FtpException("LocalFileName empty");
+  const std::string line = (AppendMode ? "APPE " : "STOR ") + FHostFileName;
+  CheckCommandLine(line);
+  FinalReplySeen = false;
+  PutDataClosed = false;
+  RequestDoneSent = false;
+  FByteCount = 0;
+  DataCloseError = 0;
+  bool cancel = false;
+  AskReadyToTransmit(cancel);
+  if (cancel) {
+    FErrorMessage = "426 Transmit cancelled by application";
+    FStatusCode = 426;
+    DisplayText("! " + FErrorMessage);
+    ErrorCode = 426;
+    FinishRequest(426);
+    return;
+  }
+  DataSocket->OnSessionAvailable = [this](QObject* s, std::uint16_t e) { StoreAccept(s, e); };
+  LocalFile = OpenLocal(FLocalFileName, platform::fmOpenRead | FShareFlags);
+  EndOfFile = false;
+  SendingStarted = false;
+  if (LocalFile && RestartOffset > 0 && LocalFile->Seek(RestartOffset, platform::soFromBeginning) < 0)
+    LocalFile.reset();
+  if (!LocalFile) {
+    FErrorMessage = "426 Unable to open local file " + FLocalFileName;
+    FStatusCode = 426;
+    DisplayText("! " + FErrorMessage);
+    DataSocket->Close();
+    ErrorCode = 426;
+    FinishRequest(426);
+    return;
+  }
+  EnterState(TFtpClientState::ftpStateAwaitingReply);
+  FNext = &TCustomFtpCli::StoreFirstReply;
+  SendCommand(line);
+  TakePendingDataConnection(&TCustomFtpCli::StoreAccept);
+}
+
+void TCustomFtpCli::StoreAccept(QObject*, std::uint16_t) {
+  if (!AcceptDataConnection()) return;
+  DataSocket->OnSessionClosed = [this](QObject* s, std::uint16_t e) { StoreDataClosed(s, e); };
+  DataSocket->OnDataAvailable = [this](QObject* s, std::uint16_t e) { DiscardData(s, e); };
+  DataSocket->OnDataSent = [this](QObject* s, std::uint16_t e) { SendNextChunk(s, e); };
+  DataSocket->Dup(DataPeer);
+  DataSocket->SetLingerOnOff(TSocketLingerOnOff::wsLingerOff);
+  DataSocket->SetLingerTimeout(10);
+  DataSocket->ApplyLinger();
+}
+
+void TCustomFtpCli::DiscardData(QObject*, std::uint16_t) {
+  DataSocket->Receive(ReceiveBuffer.data(), kReceiveBufferSize);
+}
+
+void TCustomFtpCli::StoreFirstReply() {
+  if (!ParseReplyCode()) return;
+  if (FStatusCode == 125 || FStatusCode == 150) {
+    SendingStarted = true;
+    platform::PostMessageA(NotifyWindow, MsgStartSending, 0, 0);
+    FNext = &TCustomFtpCli::StoreFinalReply;
+    return;
+  }
+  KeepErrorMessage();
+  FNext = nullptr;
+  DataSocket->Close();
+  FreeLocalFile();
+  RestartOffset = 0;
+  ErrorCode = static_cast<std::uint16_t>(FStatusCode);
+  FinishRequest(ErrorCode);
+}
+
+void TCustomFtpCli::SendNextChunk(QObject*, std::uint16_t Error) {
+  if (!LocalFile) return;
+  // The server may connect only after its 150: the first chunk waits for the
+  // accepted connection, whose first write event sends it.
+  if (SendingStarted && DataSocket->State() != TSocketState::wsConnected && Error == 0) return;
+  if (!ReportProgress()) return;
+  if (Error != 0) {
+    DisplayText("! Error #" + std::to_string(Error) + " sending data");
+    DataSocket->Close();
+    return;
+  }
+  if (EndOfFile || !SendingStarted) return;
+  const std::int64_t n = LocalFile->Read(SendBuffer.data(), kSendChunkSize);
+  if (n < 0) {
+    DisplayText("! Error reading file");
+    DataSocket->Close();
+    return;
+  }
+  if (n == 0) {
+    DataSocket->Close();
+    EndOfFile = true;
+    return;
+  }
+  FByteCount += n;
+  DataSocket->Send(SendBuffer.data(), static_cast<int>(n));
+}
+
+void TCustomFtpCli::StoreDataClosed(QObject*, std::uint16_t Error) {
+  FreeLocalFile();
+  PutDataClosed = true;
+  DataCloseError = Error;
+  CheckStoreDone();
+}
+
+void TCustomFtpCli::StoreFinalReply() {
+  if (!ParseReplyCode()) return;
+  if (FStatusCode == 226 || FStatusCode == 250) {
+    FinalReplySeen = true;
+    CheckStoreDone();
+    return;
+  }
+  KeepErrorMessage();
+  FreeLocalFile();
+  DataSocket->Close();
+  DisplayText("! STOR Failed");
+  ErrorCode = static_cast<std::uint16_t>(FStatusCode);
+  FinishRequest(ErrorCode);
+}
+
+void TCustomFtpCli::CheckStoreDone() {
+  if (!FinalReplySeen || !PutDataClosed) return;
+  DisplayTransferStatistics();
+  RestartOffset = 0;
+  ErrorCode = DataCloseError;
+  FinishRequest(ErrorCode);
+}
+
+// --- Progress and statistics -------------------------------------------------
+
+bool TCustomFtpCli::ReportProgress() {
+  bool abort = false;
+  if (OnProgress) OnProgress(this, FByteCount + RestartOffset, abort);
+  if (!abort) return true;
+  DisplayText("! Abort requested");
+  DataSocket->Close();
+  return false;
+}
+
+void TCustomFtpCli::AskReadyToTransmit(bool& Cancel) {
+  if (OnReadyToTransmit) OnReadyToTransmit(this, Cancel);
+}
+
+void TCustomFtpCli::DisplayFileText(const std::string& Line) {
+  if (!OnDisplayFile) return;
+  std::string copy = Line;
+  OnDisplayFile(this, copy);
+}
+
+std::string TransferStatisticsText(std::int64_t bytes, std::uint32_t elapsedMs) {
+  std::string text =
+      std::to_string(bytes) + " bytes received/sent in " + std::to_string(elapsedMs / 1000) + " seconds";
+  if (elapsedMs != 0) {
+    const std::int64_t rate = bytes <= 32767 ? bytes * 1000 / elapsedMs : bytes / elapsedMs * 1000;
+    text += " (" + std::to_string(rate) + " Bytes/sec)";
+  }
+  return text;
+}
+
+void TCustomFtpCli::DisplayTransferStatistics() {
+  TransferStop = platform::GetTickCount();
+  DisplayText("! " + TransferStatisticsText(FByteCount, TransferStop - TransferStart));
+}

@@ -1,0 +1,333 @@
+// The control connection and the request machine.
+
+#include "ftp/TCustomFtpCli.h"
+
+#include <cstring>
+
+#include "ftp/ReplyParsing.h"
+
+namespace {
+
+const char kNotifyWindowClass[] = "FtpCliNotifyWindowClass";
+
+// Share flags of a local file open, in the order of TFtpShareMode.
+constexpr int kShareFlags[] = {0x00, 0x10, 0x20, 0x30, 0x40};
+
+void RegisterNotifyWindowClass(platform::WNDPROC proc) {
+  if (platform::GetClassInfoA(kNotifyWindowClass)) return;
+  platform::WNDCLASSA wc;
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = sizeof(void*);
+  wc.lpszClassName = kNotifyWindowClass;
+  platform::RegisterClassA(wc);
+}
+
+bool StartsWithDigit(const std::string& s) { return !s.empty() && s[0] >= '0' && s[0] <= '9'; }
+
+}  // namespace
+
+TCustomFtpCli::TCustomFtpCli(QObject* AOwner)
+    : TComponent(AOwner), ReceiveBuffer(kReceiveBufferSize), SendBuffer(kSendChunkSize) {
+  RegisterNotifyWindowClass(NotifyWindowProc);
+  NotifyWindow = platform::CreateWindowExA(0, kNotifyWindowClass, "", 0, 0, 0, 0, 0);
+  platform::SetWindowLongPtrA(NotifyWindow, 0, reinterpret_cast<platform::LONG_PTR>(this));
+
+  FTransferType = 'I';
+  FPort = "ftp";
+  FState = TFtpClientState::ftpStateReady;
+  SetShareMode(TFtpShareMode::ftpShareExclusive);
+
+  ControlSocket = new TWSocket(this);
+  ControlSocket->OnDnsLookupDone = [this](QObject* s, std::uint16_t e) { ControlLookupDone(s, e); };
+  ControlSocket->OnSessionConnected = [this](QObject* s, std::uint16_t e) { ControlSessionConnected(s, e); };
+  ControlSocket->OnDataAvailable = [this](QObject* s, std::uint16_t e) { ControlDataAvailable(s, e); };
+  ControlSocket->OnSessionClosed = [this](QObject* s, std::uint16_t e) { ControlSessionClosed(s, e); };
+  DataSocket = new TWSocket(this);
+  QObject::connect(ControlSocket, &QObject::destroyed, [this] { ControlSocket = nullptr; });
+  QObject::connect(DataSocket, &QObject::destroyed, [this] { DataSocket = nullptr; });
+}
+
+TCustomFtpCli::~TCustomFtpCli() {
+  Destroying();
+  platform::DestroyWindow(NotifyWindow);
+  // The sockets go first, while this object is whole; none of their events reaches it.
+  for (TWSocket* s : {ControlSocket, DataSocket}) {
+    if (!s) continue;
+    s->disconnect(this);
+    s->OnDnsLookupDone = nullptr;
+    s->OnSessionConnected = nullptr;
+    s->OnSessionAvailable = nullptr;
+    s->OnDataAvailable = nullptr;
+    s->OnDataSent = nullptr;
+    s->OnSessionClosed = nullptr;
+    delete s;
+  }
+}
+
+TFtpShareMode TCustomFtpCli::ShareMode() const {
+  for (int i = 0; i < 5; ++i)
+    if (kShareFlags[i] == FShareFlags) return static_cast<TFtpShareMode>(i);
+  return TFtpShareMode::ftpShareExclusive;
+}
+
+void TCustomFtpCli::SetShareMode(TFtpShareMode mode) { FShareFlags = kShareFlags[static_cast<int>(mode)]; }
+
+bool TCustomFtpCli::ControlConnected() const {
+  return ControlSocket && ControlSocket->State() != TSocketState::wsClosed;
+}
+
+platform::LRESULT TCustomFtpCli::NotifyWindowProc(platform::HWND hwnd, platform::UINT msg, platform::WPARAM w,
+                                                  platform::LPARAM l) {
+  auto* self = reinterpret_cast<TCustomFtpCli*>(platform::GetWindowLongPtrA(hwnd, 0));
+  if (!self || (msg != MsgRequestDone && msg != MsgStartSending)) return platform::DefWindowProcA(hwnd, msg, w, l);
+  self->HandleNotifyMessage(msg, l);
+  return 0;
+}
+
+void TCustomFtpCli::HandleNotifyMessage(platform::UINT msg, platform::LPARAM lParam) {
+  if (msg == MsgRequestDone) {
+    if (OnRequestDone) OnRequestDone(this, FRequestType, static_cast<std::uint16_t>(lParam & 0xFFFF));
+  } else {
+    TransferStart = platform::GetTickCount();
+    SendNextChunk(DataSocket, 0);
+  }
+}
+
+// --- Log and state ---------------------------------------------------------
+
+void TCustomFtpCli::DisplayText(const std::string& Msg) {
+  if (!OnDisplay) return;
+  std::string copy = Msg;
+  OnDisplay(this, copy);
+}
+
+void TCustomFtpCli::DisplayReply() { DisplayText("< " + FLastResponse); }
+
+void TCustomFtpCli::KeepErrorMessage() {
+  if (FErrorMessage.empty()) FErrorMessage = FLastResponse;
+}
+
+void TCustomFtpCli::EnsureIdle() {
+  if (FState != TFtpClientState::ftpStateReady && FState != TFtpClientState::ftpStateStepDone)
+    throw FtpException("FTP component not ready");
+}
+
+void TCustomFtpCli::EnterState(TFtpClientState NewState) {
+  if (NewState == FState) return;
+  FState = NewState;
+  if (OnStateChange) OnStateChange(this);
+}
+
+// --- Commands and replies --------------------------------------------------
+
+void TCustomFtpCli::CheckCommandLine(const std::string& Cmd) {
+  // A name from a listing, a URL or a field must never carry a second command.
+  if (Cmd.find_first_of("\r\n") != std::string::npos)
+    throw FtpException("Command contains a line break: " + Cmd.substr(0, Cmd.find_first_of("\r\n")));
+}
+
+void TCustomFtpCli::SendCommand(const std::string& Cmd) {
+  std::string line = Cmd;
+  if (OnCommand) OnCommand(this, line);
+  DisplayText("> " + line);
+  if (ControlSocket->State() == TSocketState::wsConnected) ControlSocket->SendString(line + "\r\n");
+}
+
+void TCustomFtpCli::StartCommand(TFtpRequest RqType, const std::string& Cmd, std::initializer_list<int> Codes,
+                                 Handler After) {
+  CheckCommandLine(Cmd);
+  EnsureIdle();
+  if (!SessionOpen) throw FtpException("FTP component not connected");
+  if (!InSequence) FRequestType = RqType;
+  int i = 0;
+  for (int code : Codes) AcceptedCodes[i++] = code;
+  AcceptedCodes[i] = 0;
+  RequestDoneSent = false;
+  FNext = &TCustomFtpCli::HandleCommandReply;
+  AfterReply = After;
+  EnterState(TFtpClientState::ftpStateAwaitingReply);
+  SendCommand(Cmd);
+}
+
+bool TCustomFtpCli::ParseReplyCode() {
+  DisplayReply();
+  if (!StartsWithDigit(FLastResponse)) return false;
+  std::size_t pos = 0;
+  FStatusCode = static_cast<int>(ParseInteger(FLastResponse, pos));
+  return !(pos < FLastResponse.size() && FLastResponse[pos] == '-');
+}
+
+void TCustomFtpCli::HandleCommandReply() {
+  if (!ParseReplyCode()) return;
+  if (AcceptedCodes[0] == 0) {
+    ErrorCode = FStatusCode < 500 ? 0 : static_cast<std::uint16_t>(FStatusCode);
+  } else {
+    ErrorCode = static_cast<std::uint16_t>(FStatusCode);
+    for (int i = 0; AcceptedCodes[i] != 0; ++i)
+      if (AcceptedCodes[i] == FStatusCode) {
+        ErrorCode = 0;
+        break;
+      }
+  }
+  if (ErrorCode != 0) KeepErrorMessage();
+  if (ErrorCode == 0) ExtractReplyResult();
+  if (AfterReply) {
+    (this->*AfterReply)();
+    return;
+  }
+  FinishRequest(ErrorCode);
+}
+
+void TCustomFtpCli::ExtractReplyResult() {
+  std::size_t pos = 0;
+  switch (CurrentStep) {
+    case TFtpStep::stepSize:
+      ParseInteger(FLastResponse, pos);
+      FSizeResult = ParseInteger(FLastResponse, pos);
+      break;
+    case TFtpStep::stepCwd:
+    case TFtpStep::stepMkd:
+    case TFtpStep::stepPwd:
+    case TFtpStep::stepCDup:
+      ParseInteger(FLastResponse, pos);
+      FDirResult = ParseQuotedString(FLastResponse, pos);
+      break;
+    default:
+      break;
+  }
+}
+
+void TCustomFtpCli::FinishRequest(std::uint16_t Error) {
+  if (RequestDoneSent) return;
+  RequestDoneSent = true;
+  if (Error == 0 && ContinueSequence) {
+    if (FState != TFtpClientState::ftpStateAborting) EnterState(TFtpClientState::ftpStateStepDone);
+    (this->*ContinueSequence)();
+    return;
+  }
+  EnterState(TFtpClientState::ftpStateReady);
+  if (DataSocket->State() != TSocketState::wsClosed) DataSocket->Close();
+  // A request that ends while its local file is still open (the control
+  // connection went away, say) lets go of it.
+  DiscardUnacceptedLocalFile();
+  if (InSequence && SavedStatusCode >= 0) {
+    FLastResponse = SavedResponse;
+    FStatusCode = SavedStatusCode;
+  }
+  InSequence = false;
+  ContinueSequence = nullptr;
+  PendingSteps.Clear();
+  RequestResult = Error;
+  platform::PostMessageA(NotifyWindow, MsgRequestDone, 0, Error);
+}
+
+// --- Control connection ----------------------------------------------------
+
+void TCustomFtpCli::OpenAsync() {
+  EnsureIdle();
+  if (SessionOpen) throw FtpException("FTP component already connected");
+  if (!InSequence) FRequestType = TFtpRequest::OpenAsync;
+  RequestDoneSent = false;
+  ReplyLength = 0;
+  ErrorCode = 0;
+  EnterState(TFtpClientState::ftpStateResolving);
+  ControlSocket->DnsLookup(FHostName);
+}
+
+void TCustomFtpCli::MakeUpSocketErrorResponse(std::uint16_t Error) {
+  FLastResponse = "500 " + WSocketErrorText(Error) + " (Winsock error #" + std::to_string(Error) + ")";
+  FStatusCode = 500;
+}
+
+void TCustomFtpCli::ControlLookupDone(QObject*, std::uint16_t Error) {
+  if (Error != 0) {
+    MakeUpSocketErrorResponse(Error);
+    KeepErrorMessage();
+    FinishRequest(Error);
+    return;
+  }
+  ControlSocket->SetAddr(ControlSocket->DnsResult());
+  ControlSocket->SetProto("tcp");
+  ControlSocket->SetPort(FPort);
+  EnterState(TFtpClientState::ftpStateAwaitingWelcome);
+  ControlSocket->Connect();
+}
+
+void TCustomFtpCli::ControlSessionConnected(QObject*, std::uint16_t Error) {
+  if (Error == 0) {
+    SessionOpen = true;
+    return;
+  }
+  MakeUpSocketErrorResponse(Error);
+  ContinueSequence = nullptr;
+  FinishRequest(Error);
+  ControlSocket->Close();
+  EnterState(TFtpClientState::ftpStateReady);
+}
+
+void TCustomFtpCli::ControlDataAvailable(QObject*, std::uint16_t Error) {
+  const int n = ControlSocket->Receive(ReplyBuffer + ReplyLength, kReplyBufferSize - ReplyLength);
+  if (n == 0) {
+    ControlSocket->Close();
+    return;
+  }
+  if (n < 0) return;
+  ReplyLength += n;
+  ReplyBuffer[ReplyLength] = 0;
+  while (ReplyLength > 0) {
+    const int textLength = static_cast<int>(std::strlen(ReplyBuffer));
+    const char* end = static_cast<const char*>(memmem(ReplyBuffer, std::min(textLength, ReplyLength), "\r\n", 2));
+    if (!end) return;
+    const int lineLength = static_cast<int>(end - ReplyBuffer);
+    FLastResponse.assign(ReplyBuffer, lineLength);
+    if (OnResponse) OnResponse(this);
+    ReplyLength -= lineLength + 2;
+    std::memmove(ReplyBuffer, ReplyBuffer + lineLength + 2, ReplyLength + 1);
+
+    switch (FState) {
+      case TFtpClientState::ftpStateAwaitingWelcome: {
+        if (!ParseReplyCode()) continue;
+        if (FStatusCode != 220) {
+          KeepErrorMessage();
+          ErrorCode = static_cast<std::uint16_t>(FStatusCode);
+          ControlSocket->Close();
+          return;
+        }
+        EnterState(TFtpClientState::ftpStateConnected);
+        if (OnSessionConnected) OnSessionConnected(this, Error);
+        FinishRequest(0);
+        break;
+      }
+      case TFtpClientState::ftpStateAwaitingReply:
+        if (!FNext) throw FtpException("Program error: FNext is nil");
+        (this->*FNext)();
+        break;
+      default:
+        DisplayReply();
+        break;
+    }
+  }
+}
+
+void TCustomFtpCli::ControlSessionClosed(QObject*, std::uint16_t Error) {
+  if (SessionOpen) {
+    SessionOpen = false;
+    if (FState != TFtpClientState::ftpStateAborting) EnterState(TFtpClientState::ftpStateClosed);
+    if (OnSessionClosed) OnSessionClosed(this, Error);
+  }
+  if (FState != TFtpClientState::ftpStateAborting) EnterState(TFtpClientState::ftpStateStepDone);
+  FinishRequest(ErrorCode);
+}
+
+void TCustomFtpCli::CloseAfterQuit() { ControlSocket->Close(); }
+
+void TCustomFtpCli::AbortAsync() {
+  const bool resolving = FState == TFtpClientState::ftpStateResolving;
+  EnterState(TFtpClientState::ftpStateAborting);
+  if (resolving) ControlSocket->CancelDnsLookup();
+  if (ControlSocket->State() != TSocketState::wsClosed) ControlSocket->Close();
+  if (DataSocket->State() != TSocketState::wsClosed) DataSocket->Close();
+  DiscardUnacceptedLocalFile();
+  SessionOpen = false;
+  EnterState(TFtpClientState::ftpStateReady);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The FTP client component with its blocking operations: each starts a request
+// and keeps the message loop turning until the component is idle again.
+
+#include <functional>
+
+#include "ftp/TCustomFtpCli.h"
+
+class TFtpClient : public TCustomFtpCli {
+ public:
+  explicit TFtpClient(QObject* AOwner);
+
+  int Timeout() const { return FTimeout; }
+  void SetTimeout(int seconds) { FTimeout = seconds; }
+  bool MultiThreaded() const { return FMultiThreaded; }
+  void SetMultiThreaded(bool v) { FMultiThreaded = v; }
+
+  bool Connect();
+  bool Cwd();
+  bool Pwd();
+  bool TypeSet();
+  bool Quit();
+  bool Abort();
+  bool RestGet();
+  bool Get();
+  bool Put();
+  bool Append();
+  bool Dir();
+  bool Dele();
+  bool Size();
+
+ protected:
+  bool ReportProgress() override;
+  virtual bool CallAndWait(void (TCustomFtpCli::*Operation)());
+  virtual bool WaitForReady();
+
+ private:
+  int FTimeout = 15;
+  bool FMultiThreaded = false;
+  std::uint32_t WaitDeadline = 0;
+};

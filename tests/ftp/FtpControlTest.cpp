@@ -1,0 +1,245 @@
+// The control connection and the request machine against a scripted server:
+// replies and their judging, the welcome, closing, aborting and the log.
+
+#include <gtest/gtest.h>
+
+#include "FtpTestClient.h"
+#include "ftp/ReplyParsing.h"
+#include "platform/Sockets.h"
+#include "tests/support/FakeFtpServer.h"
+
+using peers::FakeFtpServer;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+FakeFtpServer& LogIn(FakeFtpServer& server) {
+  return server.Reply("220 Ready").Expect("USER anna").Reply("331 Password").Expect("PASS secret").Reply("230 In");
+}
+
+}  // namespace
+
+TEST(FtpReplyParsing, IntegersAndQuotedStrings) {
+  struct IntCase {
+    std::string text;
+    std::int64_t value;
+    std::size_t end;
+  } ints[] = {{"213 1024", 213, 3},         {"  \t42x", 42, 5},        {"-17", -17, 3},
+              {"+5 rest", 5, 2},            {"abc", 0, 0},             {"", 0, 0},
+              {"5000000000", 5000000000, 10}, {"99999999999999999999999", INT64_MAX, 23}};
+  for (const auto& c : ints) {
+    std::size_t pos = 0;
+    EXPECT_EQ(ParseInteger(c.text, pos), c.value) << c.text;
+    EXPECT_EQ(pos, c.end) << c.text;
+  }
+  struct QuoteCase {
+    std::string text;
+    std::string value;
+  } quotes[] = {{" \"/home/anna\" is current", "/home/anna"},
+                {"\"a\"\"b\"", "a\"b"},
+                {"no quote", ""},
+                {"\"unterminated", "unterminated"},
+                {"\"\"", ""}};
+  for (const auto& c : quotes) {
+    std::size_t pos = 0;
+    EXPECT_EQ(ParseQuotedString(c.text, pos), c.value) << c.text;
+  }
+}
+
+TEST(FtpControl, MultiLineRepliesAreJudgedOnTheirLastLine) {
+  FakeFtpServer server;
+  server.Reply("220-Hello").Reply("220 Ready").Expect("USER anna")
+      .Send("230-Welcome\r\n230-Rules\r\n230 Logged in\r\n");
+  server.Start();
+  FtpTestClient c;
+  c.UseServer(server.Port());
+  int responses = 0;
+  c->OnResponse = [&](QObject*) { ++responses; };
+  EXPECT_TRUE(c->Connect());
+  ASSERT_TRUE(c.WaitEnds(1));
+  EXPECT_EQ(c.ends[0].error, 0);
+  EXPECT_EQ(responses, 5);
+  EXPECT_EQ(c.log, (Lines{"< 220-Hello", "< 220 Ready", "> USER anna", "< 230-Welcome", "< 230-Rules",
+                          "< 230 Logged in"}))
+      << "230 to USER: no PASS";
+  EXPECT_EQ(c->LastResponse(), "230 Logged in");
+  ASSERT_TRUE(server.WaitDone());
+}
+
+TEST(FtpControl, RepliesSplitAcrossReadsAndSeveralInOneRead) {
+  FakeFtpServer server;
+  server.Send("22").Pause(50).Send("0 Re").Pause(50).Send("ady\r\n").Expect("USER anna")
+      .Send("331 Password\r\n").Expect("PASS secret").Send("\r\nfoo bar\r\n 230 no\r\n230 In\r\n")
+      .Expect("PWD").Send("257 \"/a\"\"b\" is current\r\n200 stray\r\n");
+  server.Start();
+  FtpTestClient c;
+  c.UseServer(server.Port());
+  ASSERT_TRUE(c->Connect());
+  EXPECT_TRUE(c->Pwd());
+  EXPECT_EQ(c->DirResult(), "/a\"b");
+  ASSERT_TRUE(c.WaitEnds(2));
+  ASSERT_TRUE(server.WaitDone());
+  // Empty lines and lines beginning with a letter or a blank are logged, then skipped.
+  EXPECT_TRUE(c.Logged("< foo bar"));
+  EXPECT_TRUE(c.Logged("< ")) << "an empty line is logged too";
+  EXPECT_TRUE(c.Logged("< 200 stray")) << "an unsolicited reply is logged";
+  EXPECT_EQ(c->StatusCode(), 257);
+}
+
+TEST(FtpControl, EmptyCodeListTakesAnyReplyBelow500AndErrorMessageKeepsTheFirstFailure) {
+  FakeFtpServer server;
+  LogIn(server).Expect("NOOP").Reply("450 Busy").Expect("NOOP").Reply("500 What")
+      .Expect("CWD /x").Reply("550 No such dir").Expect("PWD").Reply("530 Not now")
+      .Expect("SYST").Reply("215 UNIX");
+  server.Start();
+  FtpTestClient c;
+  c.UseServer(server.Port());
+  ASSERT_TRUE(c->Connect());
+  c->SetLocalFileName("NOOP");
+  c->QuoteAsync();
+  ASSERT_TRUE(c.WaitEnds(2));
+  c->QuoteAsync();
+  ASSERT_TRUE(c.WaitEnds(3));
+  EXPECT_EQ(c.ends[1].error, 0) << "450 counts as success with an empty code list";
+  EXPECT_EQ(c.ends[2].error, 500);
+  EXPECT_EQ(c->ErrorMessage(), "500 What");
+  c->SetHostDirName("/x");
+  EXPECT_FALSE(c->Cwd());
+  EXPECT_FALSE(c->Pwd());
+  EXPECT_EQ(c->ErrorMessage(), "500 What") << "single commands keep the first failure";
+  EXPECT_EQ(c->LastResponse(), "530 Not now");
+  c->SystAsync();
+  ASSERT_TRUE(c.WaitEnds(6));
+  EXPECT_EQ(c.ends[5].kind, TFtpRequest::SystAsync);
+  EXPECT_EQ(c.ends[5].error, 0);
+  ASSERT_TRUE(server.WaitDone());
+}
+
+TEST(FtpControl, WelcomeOtherThan220ClosesTheSessionBeforeTheRequestEnds) {
+  FakeFtpServer server;
+  server.Reply("421 Too many users").Pause(500);
+  server.Start();
+  FtpTestClient c;
+  c.UseServer(server.Port());
+  EXPECT_FALSE(c->Connect());
+  ASSERT_TRUE(c.WaitEnds(1));
+  EXPECT_EQ(c.events, (Lines{"closed 0", "done ConnectAsync 421"}));
+  EXPECT_EQ(c->ErrorMessage(), "421 Too many users");
+  EXPECT_FALSE(c->ControlConnected());
+}
+
+TEST(FtpControl, RefusedConnectAndFailedLookupEndTheRequestWithTheirCodeAndFail) {
+  // A bound port with nobody listening refuses.
+  platform::SOCKET idle = platform::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = inet_addr("127.0.0.1");
+  int len = sizeof a;
+  platform::bind(idle, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  platform::getsockname(idle, reinterpret_cast<sockaddr*>(&a), &len);
+
+  FtpTestClient c;
+  c.UseServer(ntohs(a.sin_port));
+  EXPECT_FALSE(c->Connect()) << "a connection that failed is not a success";
+  ASSERT_TRUE(c.WaitEnds(1));
+  EXPECT_EQ(c.events, (Lines{"done ConnectAsync 10061"}));
+  EXPECT_EQ(c->LastResponse(), "500 Connection refused (Winsock error #10061)");
+  EXPECT_EQ(c->State(), TFtpClientState::ftpStateReady);
+
+  c->SetHostName("no-such-host.invalid");
+  EXPECT_FALSE(c->Connect());
+  ASSERT_TRUE(c.WaitEnds(2));
+  EXPECT_EQ(c.ends[1].error, 11001);
+  EXPECT_EQ(c->ErrorMessage(), "500 Host not found (Winsock error #11001)");
+  platform::closesocket(idle);
+}
+
+TEST(FtpControl, QuitEndsWith221AndALateCloseReportsNothingMore) {
+  FakeFtpServer server;
+  LogIn(server).Expect("QUIT").Reply("221 Bye").CloseControl();
+  server.Start();
+  FtpTestClient c;
+  c.UseServer(server.Port());
+  ASSERT_TRUE(c->Connect());
+  EXPECT_TRUE(c->Quit());
+  ASSERT_TRUE(c.WaitEnds(2));
+  EXPECT_EQ(c.events, (Lines{"connected 0", "done ConnectAsync 0", "closed 0", "done QuitAsync 0"}));
+  peers::WaitUntil([] { return false; }, 200);
+  EXPECT_EQ(c.ends.size(), 2u);
+  EXPECT_THROW(c->PwdAsync(), FtpException);
+}
+
+TEST(FtpControl, AbortWhileIdleClosesWithoutEndingARequest) {
+  FakeFtpServer server;
+  LogIn(server);
+  server.Start();
+  FtpTestClient c;
+  c.UseServer(server.Port());
+  ASSERT_TRUE(c->Connect());
+  ASSERT_TRUE(c.WaitEnds(1));
+  c->AbortAsync();
+  EXPECT_EQ(c->State(), TFtpClientState::ftpStateReady);
+  peers::WaitUntil([] { return false; }, 200);
+  EXPECT_EQ(c.events, (Lines{"connected 0", "done ConnectAsync 0", "closed 0"}));
+  EXPECT_FALSE(c->ControlConnected());
+}
+
+TEST(FtpControl, AbortWhileResolvingEndsWith10004) {
+  platform::SetTestHosts({{"slow.test", {"127.0.0.1"}}});
+  platform::HoldTestLookups(true);
+  FtpTestClient c;
+  c->SetHostName("slow.test");
+  c.UseServer(21);
+  c->ConnectAsync();
+  EXPECT_EQ(c->State(), TFtpClientState::ftpStateResolving);
+  c->AbortAsync();
+  ASSERT_TRUE(c.WaitEnds(1));
+  EXPECT_EQ(c.ends[0].error, 10004);
+  EXPECT_EQ(c->ErrorMessage(), "500 Interrupted system call (Winsock error #10004)");
+  platform::HoldTestLookups(false);
+  platform::SetTestHosts({});
+}
+
+TEST(FtpControl, CommandsAreLoggedAsRewrittenAndRefusalsHappenBeforeSending) {
+  FakeFtpServer server;
+  LogIn(server).Expect("CWD /rewritten").Reply("250 Ok");
+  server.Start();
+  FtpTestClient c;
+  c.UseServer(server.Port());
+  EXPECT_THROW(c->PwdAsync(), FtpException) << "not connected";
+  ASSERT_TRUE(c->Connect());
+  c->OnCommand = [](QObject*, std::string& cmd) {
+    if (cmd.starts_with("CWD")) cmd = "CWD /rewritten";
+  };
+  c->SetHostDirName("/original");
+  EXPECT_TRUE(c->Cwd());
+  EXPECT_TRUE(c.Logged("> CWD /rewritten"));
+  c->SetHostDirName("");
+  EXPECT_FALSE(c->Cwd()) << "refusal dropped";
+  EXPECT_THROW(c->CwdAsync(), FtpException);
+  try {
+    c->CwdAsync();
+  } catch (const FtpException& e) {
+    EXPECT_STREQ(e.what(), "HostDirName emtpy");
+  }
+  ASSERT_TRUE(server.WaitDone());
+}
+
+TEST(FtpControl, LineBreaksInArgumentsAreRefusedBeforeAnythingIsSent) {
+  FakeFtpServer server;
+  LogIn(server);
+  server.Start();
+  FtpTestClient c;
+  c.UseServer(server.Port());
+  ASSERT_TRUE(c->Connect());
+  c->SetHostFileName("a.txt\r\nDELE b.txt");
+  EXPECT_THROW(c->MkdAsync(), FtpException);
+  EXPECT_THROW(c->GetAsync(), FtpException);
+  c->SetLocalFileName("NOOP\nDELE b.txt");
+  EXPECT_THROW(c->QuoteAsync(), FtpException);
+  c->SetHostDirName("x\r\nRMD y");
+  EXPECT_THROW(c->DirectoryAsync(), FtpException) << "refused at the start of the sequence";
+  peers::WaitUntil([] { return false; }, 200);
+  EXPECT_EQ(server.Commands(), (Lines{"USER anna", "PASS secret"}));
+  EXPECT_EQ(c->State(), TFtpClientState::ftpStateReady);
+}

@@ -1,0 +1,242 @@
+// The engine against real servers on loopback (pyftpdlib with a user and
+// anonymously, vsftpd anonymously), every file compared byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <random>
+
+#include "FtpTestClient.h"
+#include "tests/support/PyFtpdServer.h"
+#include "tests/support/VsftpdServer.h"
+
+namespace {
+
+enum class Peer { PyftpdlibUser, PyftpdlibAnonymous, Vsftpd };
+
+std::string PeerName(const ::testing::TestParamInfo<Peer>& info) {
+  switch (info.param) {
+    case Peer::PyftpdlibUser: return "PyftpdlibUser";
+    case Peer::PyftpdlibAnonymous: return "PyftpdlibAnonymous";
+    case Peer::Vsftpd: return "Vsftpd";
+  }
+  return "";
+}
+
+QByteArray Pattern(qint64 size, unsigned seed) {
+  QByteArray bytes(size, Qt::Uninitialized);
+  std::mt19937 random(seed);
+  for (auto& b : bytes) b = static_cast<char>(random());
+  return bytes;
+}
+
+class FtpRealServer : public ::testing::TestWithParam<Peer> {
+ protected:
+  void SetUp() override {
+    switch (GetParam()) {
+      case Peer::PyftpdlibUser: server = std::make_unique<peers::PyFtpdServer>(); break;
+      case Peer::PyftpdlibAnonymous:
+        server = std::make_unique<peers::PyFtpdServer>(peers::PyFtpdServer::Login::Anonymous);
+        break;
+      case Peer::Vsftpd: server = std::make_unique<peers::VsftpdServer>(); break;
+    }
+    ASSERT_TRUE(server->Start());
+    ASSERT_TRUE(local.isValid());
+    c.UseServer(server->Port(), server->UserName(), server->Password());
+    c->SetTimeout(30);
+    ASSERT_TRUE(c->Connect()) << c->ErrorMessage();
+    c->SetHostDirName(server->WritableDir());
+    ASSERT_TRUE(c->Cwd()) << c->ErrorMessage();
+    ASSERT_TRUE(c->TypeSet()) << c->ErrorMessage();
+  }
+
+  // A file of the server's writable folder, as a local path.
+  QString Remote(const QString& name) const {
+    return server->Root() + "/" + QString::fromStdString(server->WritableDir()) + "/" + name;
+  }
+  std::string Local(const char* name) const { return local.filePath(name).toStdString(); }
+  static QByteArray Contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
+  }
+  void PutRemote(const QString& name, const QByteArray& bytes) {
+    QString folder = QString::fromStdString(server->WritableDir()).mid(1);  // relative to the root
+    ASSERT_TRUE(server->WriteFile(folder.isEmpty() ? name : folder + "/" + name, bytes));
+  }
+
+  std::unique_ptr<peers::RealFtpServer> server;
+  QTemporaryDir local;
+  FtpTestClient c;
+};
+
+}  // namespace
+
+TEST_P(FtpRealServer, DirectoriesAndFileCommands) {
+  EXPECT_TRUE(c->Pwd());
+  EXPECT_EQ(c->DirResult(), server->WritableDir());
+  c->SetHostFileName("made");
+  c->MkdAsync();
+  ASSERT_TRUE(c.WaitEnds(c.ends.size() + 1));
+  EXPECT_EQ(c.ends.back().error, 0) << c->LastResponse();
+  EXPECT_TRUE(QDir(Remote("made")).exists());
+  c->SetHostDirName("made");
+  ASSERT_TRUE(c->Cwd());
+  EXPECT_TRUE(c->Pwd());
+  EXPECT_EQ(c->DirResult(), (server->WritableDir() == "/" ? "" : server->WritableDir()) + "/made");
+  c->CDupAsync();
+  ASSERT_TRUE(c.WaitEnds(c.ends.size() + 1));
+  c->RmdAsync();
+  ASSERT_TRUE(c.WaitEnds(c.ends.size() + 1));
+  EXPECT_EQ(c.ends.back().error, 0) << c->LastResponse();
+  EXPECT_FALSE(QDir(Remote("made")).exists());
+
+  PutRemote("old.txt", "12345");
+  c->SetHostFileName("old.txt");
+  EXPECT_TRUE(c->Size());
+  EXPECT_EQ(c->SizeResult(), 5);
+  c->SetLocalFileName("new.txt");
+  c->RenAsync();
+  ASSERT_TRUE(c.WaitEnds(c.ends.size() + 1));
+  EXPECT_EQ(c.ends.back().error, 0) << c->LastResponse();
+  EXPECT_EQ(Contents(Remote("new.txt")), "12345");
+  c->SetHostFileName("new.txt");
+  EXPECT_TRUE(c->Dele()) << c->LastResponse();
+  EXPECT_FALSE(QFile::exists(Remote("new.txt")));
+  EXPECT_FALSE(c->Dele()) << "gone";
+
+  c->SystAsync();
+  ASSERT_TRUE(c.WaitEnds(c.ends.size() + 1));
+  EXPECT_EQ(c->StatusCode(), 215);
+  c->SetLocalFileName("NOOP");
+  c->QuoteAsync();
+  ASSERT_TRUE(c.WaitEnds(c.ends.size() + 1));
+  EXPECT_EQ(c.ends.back().error, 0);
+  EXPECT_EQ(c->StatusCode(), 200);
+  EXPECT_TRUE(c->Quit());
+  EXPECT_FALSE(c->ControlConnected());
+}
+
+TEST_P(FtpRealServer, DownloadsOfEverySizeArrive) {
+  for (const qint64 size : {0LL, 1LL, 2047LL, 2048LL, 2049LL, 5LL * 1024 * 1024 + 123}) {
+    const QString name = QString("f%1.bin").arg(size);
+    const QByteArray bytes = Pattern(size, static_cast<unsigned>(size));
+    PutRemote(name, bytes);
+    c->SetHostFileName(name.toStdString());
+    c->SetLocalFileName(Local(name.toUtf8().constData()));
+    EXPECT_TRUE(c->Get()) << size << ": " << c->ErrorMessage();
+    EXPECT_EQ(Contents(local.filePath(name)), bytes) << size;
+    EXPECT_EQ(c->ByteCount(), size);
+  }
+  c->SetHostFileName("missing.bin");
+  c->SetLocalFileName(Local("missing.bin"));
+  EXPECT_FALSE(c->Get());
+  EXPECT_EQ(c->StatusCode(), 550);
+  EXPECT_FALSE(QFile::exists(local.filePath("missing.bin")));
+}
+
+TEST_P(FtpRealServer, ListingsIntoAFileAndNames) {
+  PutRemote("alpha.txt", "a");
+  PutRemote("beta.txt", "bb");
+  c->SetBinary(false);
+  ASSERT_TRUE(c->TypeSet());
+  c->SetHostFileName("");
+  c->SetLocalFileName(Local("ftpdir.txt"));
+  ASSERT_TRUE(c->Dir()) << c->ErrorMessage();
+  const QByteArray listing = Contents(local.filePath("ftpdir.txt"));
+  EXPECT_TRUE(listing.contains("alpha.txt") && listing.contains("beta.txt")) << listing.constData();
+  EXPECT_TRUE(listing.contains("\r\n")) << "ASCII listings end lines in CR LF";
+
+  std::vector<std::string> names;
+  c->SetDisplayFileFlag(true);
+  c->SetLocalFileName("");
+  c->OnDisplayFile = [&](QObject*, std::string& line) { names.push_back(line); };
+  c->LsAsync();
+  ASSERT_TRUE(c.WaitEnds(c.ends.size() + 1));
+  EXPECT_EQ(c.ends.back().error, 0) << c->ErrorMessage();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"alpha.txt", "beta.txt"}));
+}
+
+TEST_P(FtpRealServer, UploadsAppendsAndResumedDownloads) {
+  const QByteArray first = Pattern(300000, 1), second = Pattern(4000, 2);
+  QFile f(local.filePath("up.bin"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(first);
+  f.close();
+  c->SetHostFileName("up.bin");
+  c->SetLocalFileName(Local("up.bin"));
+  ASSERT_TRUE(c->Put()) << c->ErrorMessage();
+  ASSERT_TRUE(peers::WaitUntil([&] { return Contents(Remote("up.bin")).size() == first.size(); }, 3000));
+  EXPECT_EQ(Contents(Remote("up.bin")), first);
+
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(second);
+  f.close();
+  ASSERT_TRUE(c->Append()) << c->ErrorMessage();
+  ASSERT_TRUE(peers::WaitUntil([&] { return Contents(Remote("up.bin")).size() == first.size() + second.size(); },
+                               3000));
+  EXPECT_EQ(Contents(Remote("up.bin")), first + second);
+
+  // A partial local copy resumes where it ends.
+  const QByteArray whole = Pattern(1000000, 3);
+  PutRemote("resume.bin", whole);
+  QFile part(local.filePath("resume.bin"));
+  ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+  part.write(whole.left(123457));
+  part.close();
+  c->SetHostFileName("resume.bin");
+  c->SetLocalFileName(Local("resume.bin"));
+  ASSERT_TRUE(c->RestGet()) << c->ErrorMessage();
+  EXPECT_TRUE(c.Logged("> REST 123457"));
+  EXPECT_EQ(Contents(local.filePath("resume.bin")), whole);
+}
+
+TEST_P(FtpRealServer, ResumeBeyondFourGibibytes) {
+  // Sparse files on both sides: only the last MiB moves.
+  constexpr qint64 kOffset = 4LL * 1024 * 1024 * 1024 + 512LL * 1024 * 1024;
+  const QByteArray tail = Pattern(1024 * 1024, 4);
+  PutRemote("huge.bin", "");
+  {
+    QFile remote(Remote("huge.bin"));
+    ASSERT_TRUE(remote.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(remote.seek(kOffset));
+    ASSERT_EQ(remote.write(tail), tail.size());
+  }
+  {
+    QFile partial(local.filePath("huge.bin"));
+    ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(partial.resize(kOffset));
+  }
+  c->SetHostFileName("huge.bin");
+  EXPECT_TRUE(c->Size());
+  EXPECT_EQ(c->SizeResult(), kOffset + tail.size());
+  c->SetLocalFileName(Local("huge.bin"));
+  ASSERT_TRUE(c->RestGet()) << c->ErrorMessage();
+  EXPECT_TRUE(c.Logged("> REST " + std::to_string(kOffset)));
+  EXPECT_EQ(c->ByteCount(), tail.size());
+  QFile result(local.filePath("huge.bin"));
+  ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+  EXPECT_EQ(result.size(), kOffset + tail.size());
+  ASSERT_TRUE(result.seek(kOffset));
+  EXPECT_EQ(result.readAll(), tail);
+}
+
+TEST(FtpRealServerLogin, WrongPasswordIsRefusedWith530) {
+  peers::PyFtpdServer server;
+  ASSERT_TRUE(server.Start());
+  FtpTestClient c;
+  c.UseServer(server.Port(), server.UserName(), "wrong password");
+  EXPECT_FALSE(c->Connect());
+  EXPECT_EQ(c->StatusCode(), 530);
+  EXPECT_EQ(c->ErrorMessage().substr(0, 3), "530");
+  ASSERT_TRUE(c.WaitEnds(1));
+  EXPECT_EQ(c.ends[0].kind, TFtpRequest::ConnectAsync);
+  EXPECT_EQ(c.ends[0].error, 530);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, FtpRealServer,
+                         ::testing::Values(Peer::PyftpdlibUser, Peer::PyftpdlibAnonymous, Peer::Vsftpd), PeerName);

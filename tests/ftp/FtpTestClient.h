@@ -1,0 +1,68 @@
+#pragma once
+// A TFtpClient wired for tests: it records its log, the requests that ended,
+// and the order of its session and request events.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ftp/Ftpcli.h"
+#include "tests/support/EventWait.h"
+
+struct RequestEnd {
+  TFtpRequest kind;
+  std::uint16_t error;
+};
+
+class FtpTestClient {
+ public:
+  FtpTestClient() : client(std::make_unique<TFtpClient>(nullptr)) {
+    client->SetHostName("127.0.0.1");
+    client->OnDisplay = [this](QObject*, std::string& msg) { log.push_back(msg); };
+    client->OnRequestDone = [this](QObject*, TFtpRequest rq, std::uint16_t error) {
+      ends.push_back({rq, error});
+      events.push_back(std::string("done ") + FtpRequestName(rq) + " " + std::to_string(error));
+    };
+    client->OnSessionClosed = [this](QObject*, std::uint16_t error) {
+      events.push_back("closed " + std::to_string(error));
+    };
+    client->OnSessionConnected = [this](QObject*, std::uint16_t error) {
+      events.push_back("connected " + std::to_string(error));
+    };
+  }
+
+  ~FtpTestClient() {
+    // The dialogue, for a test that failed.
+    if (::testing::Test::HasFailure())
+      for (const auto& line : log) std::fprintf(stderr, "  %s\n", line.c_str());
+  }
+
+  TFtpClient* operator->() { return client.get(); }
+
+  void UseServer(std::uint16_t port, std::string user = "anna", std::string password = "secret") {
+    client->SetPort(std::to_string(port));
+    client->SetUserName(std::move(user));
+    client->SetPassWord(std::move(password));
+  }
+
+  // Waits inside the event loop until n requests have ended.
+  ::testing::AssertionResult WaitEnds(std::size_t n, int timeoutMs = 5000) {
+    if (peers::WaitUntil([&] { return ends.size() >= n; }, timeoutMs)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "only " << ends.size() << " of " << n << " requests ended";
+  }
+
+  bool Logged(const std::string& line) const {
+    for (const auto& l : log)
+      if (l == line) return true;
+    return false;
+  }
+
+  std::unique_ptr<TFtpClient> client;
+  std::vector<std::string> log;
+  std::vector<RequestEnd> ends;
+  std::vector<std::string> events;
+};
