@@ -1,0 +1,65 @@
+// kavo-get: downloads one file over FTP with the program's engine, showing the
+// protocol dialogue. The headless counterpart of the program's command-line
+// download, until the windows exist.
+//
+//   kavo-get ftp://[user[:password]@]host[:port]/path/file [local-file]
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cstdio>
+#include <string>
+
+#include "ftp/Ftpcli.h"
+
+namespace {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "kavo-get: %s\n", message.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: kavo-get ftp://[user[:password]@]host[:port]/path/file [local-file]\n");
+    return 2;
+  }
+  const QUrl url(QString::fromLocal8Bit(argv[1]), QUrl::StrictMode);
+  if (!url.isValid() || url.scheme() != "ftp" || url.host().isEmpty()) return Fail("not an ftp URL: " + std::string(argv[1]));
+  const QString remotePath = url.path(QUrl::FullyDecoded);
+  const QString fileName = QFileInfo(remotePath).fileName();
+  if (fileName.isEmpty()) return Fail("the URL names no file");
+  const QString folder = remotePath.left(remotePath.size() - fileName.size());
+
+  TFtpClient ftp(nullptr);
+  ftp.OnDisplay = [](QObject*, std::string& msg) {
+    const bool password = msg.starts_with("> PASS ");
+    std::printf("%s\n", password ? "> PASS ********" : msg.c_str());
+    std::fflush(stdout);
+  };
+  ftp.SetTimeout(30);
+  ftp.SetHostName(url.host().toStdString());
+  ftp.SetPort(std::to_string(url.port(21)));
+  ftp.SetUserName(url.userName().isEmpty() ? "anonymous" : url.userName(QUrl::FullyDecoded).toStdString());
+  ftp.SetPassWord(url.password().isEmpty() ? "guest@example.com" : url.password(QUrl::FullyDecoded).toStdString());
+  ftp.SetHostDirName(folder.isEmpty() ? "/" : folder.toStdString());
+  ftp.SetHostFileName(fileName.toStdString());
+  ftp.SetLocalFileName(argc == 3 ? argv[2] : fileName.toStdString());
+  ftp.SetBinary(true);
+
+  std::uint16_t result = 0;
+  ftp.OnRequestDone = [&result](QObject*, TFtpRequest, std::uint16_t error) { result = error; };
+  const bool done = ftp.Connect() && ftp.Cwd() && ftp.TypeSet() && ftp.Get();
+  if (!done) {
+    const std::string why = ftp.ErrorMessage().empty() ? ftp.LastResponse() : ftp.ErrorMessage();
+    ftp.Quit();
+    return Fail("download failed: " + (why.empty() ? "error " + std::to_string(result) : why));
+  }
+  ftp.Quit();
+  std::printf("saved %s (%lld bytes)\n", ftp.LocalFileName().c_str(), static_cast<long long>(ftp.ByteCount()));
+  return 0;
+}
