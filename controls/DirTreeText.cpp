@@ -54,8 +54,9 @@ std::string CurrentDirectory() {
 platform::DWORD VolumeSerial(char letter, std::string* label) {
   char name[24] = {};
   platform::DWORD serial = 0;
-  if (!platform::GetVolumeInformationA(DriveRoot(letter).c_str(), name, sizeof name, &serial, nullptr, nullptr,
-                                       nullptr, 0))
+  // The label is only looked for when it is wanted.
+  if (!platform::GetVolumeInformationA(DriveRoot(letter).c_str(), label ? name : nullptr, label ? sizeof name : 0,
+                                       &serial, nullptr, nullptr, nullptr, 0))
     return kNoVolume;
   if (label) *label = name;
   return serial;
