@@ -1,6 +1,7 @@
 #include "controls/DirTree.h"
 
 #include <QApplication>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -118,7 +119,7 @@ void TDirTree::CreateWnd() {
   if (FReadOnStart) LoadDrives();
   if (FReopen) {
     FReopen = false;
-    // A placeholder was selected: nothing to open again.
+    // Empty when a placeholder was selected: nothing to open.
     if (!FSavedPath.empty()) OpenPath(FSavedPath);
   }
   ApplyAcceptDropFiles();
@@ -165,11 +166,11 @@ DWORD TDirTree::GetDriveMask() const {
 
 void TDirTree::LoadDrives() {
   if (!FHandle) return;
-  HoldChangeLock();
   WaitCursor wait;
   {
+    ChangeLockHold hold(*this);
     UpdateBracket bracket(*this);
-    FLoadingDrives = true;
+    const QScopedValueRollback loading(FLoadingDrives, true);
     ClearNodes();
     ProcessMessages();
     const DWORD mask = GetDriveMask();
@@ -180,8 +181,6 @@ void TDirTree::LoadDrives() {
       if (!AcceptFolder(root)) continue;
       AddDriveChildren(AddDriveNode(root));
     }
-    FLoadingDrives = false;
-    ReleaseChangeLock();
   }
   if (Selected()) scrollToItem(Selected());
 }
@@ -473,24 +472,25 @@ std::string TDirTree::GetSelectedPath() const {
 void TDirTree::ResetNode(QTreeWidgetItem* Node) {
   TDirNodeData* record = NodeData(Node);
   if (!record) return;
-  HoldChangeLock();
   const bool inside = Selected() != Node && IsWithin(Selected(), Node);
-  if (inside) setCurrentItem(Node);
   {
+    ChangeLockHold hold(*this);
+    if (inside) setCurrentItem(Node);
+    // Closed quietly, so that no blank placeholder row shows below it.
     const QSignalBlocker quiet(this);
     Node->setExpanded(false);
+    qDeleteAll(Node->takeChildren());
+    record->ChildrenRead = false;
+    ProbeChildren(Node);
   }
-  qDeleteAll(Node->takeChildren());
-  record->ChildrenRead = false;
-  ProbeChildren(Node);
-  ReleaseChangeLock();
   if (inside) Change(Node);
 }
 
 void TDirTree::ClearNodes() {
-  HoldChangeLock();
-  clear();
-  ReleaseChangeLock();
+  {
+    ChangeLockHold hold(*this);
+    clear();
+  }
   Change(Selected());
 }
 

@@ -205,8 +205,15 @@ class TDirTree : public QTreeWidget {
 
   void CreateWnd();
   void DestroyWnd();
-  void HoldChangeLock() { --FChangeLock; }
-  void ReleaseChangeLock() { ++FChangeLock; }
+  // Holds ChangeLock for its lifetime.
+  class ChangeLockHold {
+   public:
+    explicit ChangeLockHold(TDirTree& tree) : tree_(tree) { --tree_.FChangeLock; }
+    ~ChangeLockHold() { ++tree_.FChangeLock; }
+
+   private:
+    TDirTree& tree_;
+  };
   void NodeDeleted(QTreeWidgetItem* Node);
   void ItemExpanded(QTreeWidgetItem* Node);
   void CurrentChanged(QTreeWidgetItem* Node);

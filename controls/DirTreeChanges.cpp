@@ -29,9 +29,9 @@ QTreeWidgetItem* TDirTree::InsertDriveNode(const std::string& Root) {
 
 bool TDirTree::RefreshDrives() {
   if (!FHandle) return false;
-  HoldChangeLock();
   bool changed = false;
   {
+    ChangeLockHold hold(*this);
     UpdateBracket bracket(*this);
     const DWORD mask = GetDriveMask();
     for (int i = 0; i < 26; ++i) {
@@ -52,7 +52,6 @@ bool TDirTree::RefreshDrives() {
     }
     changed = mask != FKnownDrives;
     FKnownDrives = mask;
-    ReleaseChangeLock();
   }
   viewport()->update();
   if (changed) Change(Selected());
@@ -76,11 +75,10 @@ void TDirTree::CheckMediaChange() {
 // The medium in the drive was exchanged: the drive node starts afresh.
 void TDirTree::RereadDrive(QTreeWidgetItem* Drive) {
   const char letter = NodeData(Drive)->Path[0];
-  HoldChangeLock();
+  ChangeLockHold hold(*this);
   ResetNode(Drive);
   Drive->setText(0, FromAnsi(VolumeCaption(letter)));
   if (VolumeSerials(letter) != controls::kNoVolume) AddPlaceholder(Drive);
-  ReleaseChangeLock();
 }
 
 QTreeWidgetItem* TDirTree::MediaCheck(QTreeWidgetItem* Node) {
@@ -111,9 +109,10 @@ void TDirTree::mouseReleaseEvent(QMouseEvent* event) {
 void TDirTree::DeviceChanged() {
   // A load in progress reads the whole drive table anyway.
   if (FLoadingDrives) return;
-  HoldChangeLock();
-  if (!RefreshDrives()) CheckMediaChange();
-  ReleaseChangeLock();
+  {
+    ChangeLockHold hold(*this);
+    if (!RefreshDrives()) CheckMediaChange();
+  }
   Change(Selected());
 }
 
