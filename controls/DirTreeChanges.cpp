@@ -22,8 +22,10 @@ using namespace platform;
 QTreeWidgetItem* TDirTree::InsertDriveNode(const std::string& Root) {
   const std::string path = controls::UpperCase(Root);
   int index = 0;
-  while (index < topLevelItemCount() && !(NodeData(topLevelItem(index)) && NodeData(topLevelItem(index))->Path > path))
-    ++index;
+  for (; index < topLevelItemCount(); ++index) {
+    const TDirNodeData* record = NodeData(topLevelItem(index));
+    if (record && record->Path > path) break;
+  }
   return MakeDriveNode(Root, index);
 }
 
