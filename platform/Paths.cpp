@@ -106,6 +106,12 @@ std::optional<std::string> NativePath(std::string_view path) {
 }
 
 std::optional<std::string> MatchEntryName(const std::string& folder, std::string_view name) {
+  // The exact name is looked up directly, so that a path spelled as stored
+  // costs no scan of large folders.
+  struct stat st;
+  if (!name.empty() && name.find('/') == std::string_view::npos &&
+      ::lstat(JoinNative(folder, std::string(name)).c_str(), &st) == 0)
+    return std::string(name);
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return std::nullopt;
   const QString wanted = QString::fromUtf8(name.data(), name.size());

@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QEnterEvent>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <algorithm>
@@ -18,10 +20,14 @@
 
 #include "controls/About.h"
 #include "controls/AdImage.h"
+#include "controls/DirTree.h"
 #include "controls/urllabel.h"
 #include "platform/Dialogs.h"
+#include "platform/Drives.h"
+#include "platform/Paths.h"
 #include "platform/RecordingShell.h"
 #include "platform/ScriptedDialogs.h"
+#include "platform/Shares.h"
 #include "platform/Shell.h"
 
 namespace {
@@ -102,6 +108,57 @@ QImage Labels() {
   return window.grab().toImage();
 }
 
+void MakeFolders(const QString& root, const QStringList& folders) {
+  for (const QString& folder : folders) QDir().mkpath(root + "/" + folder);
+}
+
+void MakeFile(const QString& path, const QByteArray& content = {}) {
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write(content);
+}
+
+// The folder tree on drives of temporary folders, so the picture is the same
+// on every machine: fixed, removable, CD-ROM without a disc and network
+// drives, expanded folders, a shared folder and the selection.
+QImage DirTree() {
+  QTemporaryDir temp;
+  const QString c = temp.path() + "/System", d = temp.path() + "/Data", e = temp.path() + "/USB Stick",
+                n = temp.path() + "/Server";
+  MakeFolders(c, {"Documents/Invoices", "Documents/Letters/2023", "Music", "Pictures/Holidays/2023",
+                  "Pictures/Holidays/2024", "Pictures/Family", "Program Files/Kavo", "Public/Shared files",
+                  "RECYCLED/S-1-5-21", "Users/kavo", "Windows/system32"});
+  MakeFile(c + "/autoexec.bat");
+  MakeFolders(d, {"Archive", "Backups/2024", "projects"});
+  MakeFolders(e, {"Photos"});
+  MakeFolders(n, {"home", "www/htdocs"});
+  platform::SetDrives({{'C', c.toStdString(), platform::DRIVE_FIXED, "SYSTEM", 0x1001},
+                       {'D', d.toStdString(), platform::DRIVE_FIXED, "DATA", 0x1002},
+                       {'E', e.toStdString(), platform::DRIVE_REMOVABLE, {}, {}},
+                       {'F', (temp.path() + "/no disc").toStdString(), platform::DRIVE_CDROM, {}, {}},
+                       {'N', n.toStdString(), platform::DRIVE_REMOTE, {}, {}}});
+  platform::SetCurrentDirectoryA("C:\\");
+  QDir().mkpath(temp.path() + "/usershares");
+  MakeFile(temp.path() + "/usershares/public", "path=" + (c + "/Public").toUtf8() + "\n");
+  platform::SetShareSources((temp.path() + "/usershares").toStdString(), (temp.path() + "/exports").toStdString());
+
+  TDirTree tree;
+  tree.setWindowTitle("Local");
+  tree.resize(260, 430);
+  tree.SetShowShareOverlay(true);
+  tree.show();
+  tree.OpenPath("C:\\DOCUMENTS");
+  tree.FindNodeByPath("C:\\DOCUMENTS\\")->setExpanded(true);
+  tree.OpenPath("C:\\PICTURES\\HOLIDAYS");
+  tree.FindNodeByPath("C:\\PICTURES\\HOLIDAYS\\")->setExpanded(true);
+  tree.OpenPath("D:\\");
+  tree.FindNodeByPath("D:\\")->setExpanded(true);
+  tree.OpenPath("C:\\PICTURES\\HOLIDAYS\\2024");
+  tree.scrollToTop();
+  QApplication::processEvents();
+
+  return tree.grab().toImage();
+}
+
 QImage About() {
   TAboutForm form;
   form.FormShow();
@@ -116,6 +173,7 @@ const struct {
     {"banner-formats", BannerFormats},
     {"labels", Labels},
     {"about", About},
+    {"dirtree", DirTree},
 };
 
 }  // namespace
