@@ -31,6 +31,9 @@ std::uint32_t LocalAddress(TWSocket& socket) {
 // --- PORT --------------------------------------------------------------------
 
 void TCustomFtpCli::PortAsync() {
+  // Refused before a listening socket is opened for nothing.
+  EnsureIdle();
+  if (!SessionOpen) throw FtpException("FTP component not connected");
   UnbindDataSocket();
   // Listen where the server reaches us, not on every interface.
   const std::uint32_t local = LocalAddress(*ControlSocket);

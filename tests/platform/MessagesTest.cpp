@@ -1,4 +1,5 @@
 #include "platform/Messages.h"
+#include "platform/Sockets.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -84,30 +85,50 @@ TEST(Messages, MessageForDestroyedWindowIsDroppedAndHandleNeverReused) {
   DestroyWindow(wm);
 }
 
-TEST(Messages, NestedWaitsThreeDeepDeliverPostedMessagesAndTimers) {
-  // Each level waits inside a handler of the level above; the innermost wait
-  // must see a posted message and a timer tick.
+TEST(Messages, NestedWaitsThreeDeepDeliverPostedMessagesTimersAndSocketNotifications) {
+  // Three handlers, each waiting inside the one above; the innermost wait must
+  // see a posted message, a timer tick and a socket notification.
+  WSADATA data;
+  ASSERT_EQ(WSAStartup(0x0101, &data), 0);
+  const SOCKET reader = platform::socket(AF_INET, SOCK_DGRAM, 17);
+  const SOCKET writer = platform::socket(AF_INET, SOCK_DGRAM, 17);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = inet_addr("127.0.0.1");
+  int len = sizeof addr;
+  ASSERT_EQ(platform::bind(reader, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(platform::getsockname(reader, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+
+  constexpr UINT kNested = WM_USER, kPosted = WM_USER + 1, kSocket = WM_USER + 2;
   int depth = 0, deepest = 0;
-  bool timerFired = false, innerDone = false;
+  bool posted = false, ticked = false, notified = false, innermostDone = false;
   HWND w = 0;
-  Handler h = [&](UINT msg, WPARAM level, LPARAM) {
-    ++depth;
-    deepest = std::max(deepest, depth);
+  Handler h = [&](UINT msg, WPARAM level, LPARAM lParam) {
+    if (msg == kPosted) posted = true;
+    if (msg == kSocket && WSAGETSELECTEVENT(lParam) == FD_READ) notified = true;
+    if (msg != kNested) return;
+    deepest = std::max(deepest, ++depth);
     if (level < 3) {
-      PostMessageA(w, msg, level + 1, 0);
-      bool& flag = level == 2 ? innerDone : innerDone;  // every level waits for the innermost
-      if (level == 2) QTimer::singleShot(10, [&] { timerFired = true; });
-      EXPECT_TRUE(WaitUntil([&] { return flag && timerFired; }));
+      PostMessageA(w, kNested, level + 1, 0);
+      EXPECT_TRUE(WaitUntil([&] { return innermostDone; }));
     } else {
-      innerDone = true;
+      PostMessageA(w, kPosted, 0, 0);
+      QTimer::singleShot(10, [&] { ticked = true; });
+      platform::sendto(writer, "x", 1, 0, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+      EXPECT_TRUE(WaitUntil([&] { return posted && ticked && notified; }));
+      innermostDone = true;
     }
     --depth;
   };
   w = MakeWindow(&h);
-  PostMessageA(w, WM_USER, 1, 0);
-  ASSERT_TRUE(WaitUntil([&] { return innerDone && timerFired && depth == 0; }));
+  ASSERT_EQ(WSAAsyncSelect(reader, w, kSocket, FD_READ), 0);
+  PostMessageA(w, kNested, 1, 0);
+  ASSERT_TRUE(WaitUntil([&] { return innermostDone && depth == 0; }));
   EXPECT_EQ(deepest, 3);
   DestroyWindow(w);
+  platform::closesocket(reader);
+  platform::closesocket(writer);
+  WSACleanup();
 }
 
 TEST(Messages, PostFromWorkerThreadReachesOwningThread) {
