@@ -352,6 +352,8 @@ class TCustomLineWSocket : public TCustomSocksWSocket {
   int FLineFront = 0;
   int FRcvdCnt = 0;
   int FLineLength = 0;
+  // A handler left a complete line unread at the front of the buffer.
+  bool FLineWaiting = false;
 };
 
 // Waiting inside the event loop for a flag that an event handler sets.

@@ -53,8 +53,8 @@ bool TCustomLineWSocket::NotifyDataAvailable(std::uint16_t Error) {
     FLineBuffer.resize(static_cast<std::size_t>(FRcvdCnt + n + 1));
   n = Receive(FLineBuffer.data() + FRcvdCnt, n);
   if (n <= 0) return true;
-  // A line end may have begun in the bytes already held.
-  const int searchFrom = std::max(0, FRcvdCnt - static_cast<int>(FLineEnd.size()));
+  // A line end may have begun in the bytes already held, unless a whole line waits there.
+  const int searchFrom = FLineWaiting ? 0 : std::max(0, FRcvdCnt - static_cast<int>(FLineEnd.size()));
   FRcvdCnt += n;
   DeliverLines(searchFrom);
   return true;
@@ -62,14 +62,17 @@ bool TCustomLineWSocket::NotifyDataAvailable(std::uint16_t Error) {
 
 void TCustomLineWSocket::DeliverLines(int SearchFrom) {
   while (SplitsLines()) {
-    if (FLineLength == 0) {
-      const std::string_view unread(FLineBuffer.data() + FLineFront, static_cast<std::size_t>(FRcvdCnt));
-      const std::size_t end = unread.find(FLineEnd, static_cast<std::size_t>(SearchFrom));
-      if (end == std::string_view::npos) return;  // the partial line waits for more data
-      FLineLength = static_cast<int>(end + FLineEnd.size());
+    const std::string_view unread(FLineBuffer.data() + FLineFront, static_cast<std::size_t>(FRcvdCnt));
+    const std::size_t end = unread.find(FLineEnd, static_cast<std::size_t>(SearchFrom));
+    if (end == std::string_view::npos) return;  // the partial line waits for more data
+    FLineLength = static_cast<int>(end + FLineEnd.size());
+    FLineWaiting = false;
+    if (!DeliverPendingLine()) {
+      // The handler read nothing: what is left of the line waits for the next event.
+      FLineLength = 0;
+      FLineWaiting = true;
+      return;
     }
-    // A line whose handler reads nothing waits for the next event.
-    if (!DeliverPendingLine()) return;
     SearchFrom = 0;
   }
 }
@@ -140,6 +143,7 @@ void TCustomLineWSocket::FreeLineBuffer() {
   FLineFront = 0;
   FRcvdCnt = 0;
   FLineLength = 0;
+  FLineWaiting = false;
 }
 
 // ---- Waiting
