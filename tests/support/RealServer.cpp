@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace peers {
@@ -46,6 +47,14 @@ std::vector<pid_t> ProcessTree(pid_t root) {
     for (auto child = first; child != last; ++child) tree.push_back(child->second);
   }
   return tree;
+}
+
+// Whether the process has ended: it is gone, or a zombie that its new parent has yet to reap.
+bool Gone(pid_t pid) {
+  QFile stat("/proc/" + QString::number(pid) + "/stat");
+  if (!stat.open(QIODevice::ReadOnly)) return true;
+  const QByteArray text = stat.readAll();
+  return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
 }
 
 }  // namespace
@@ -148,17 +157,26 @@ QString RealServer::LogText() const {
 
 void RealServer::Stop() {
   if (!process_) return;
+  const auto root = static_cast<pid_t>(process_->processId());
   const auto exited = [this] { return process_->state() == QProcess::NotRunning; };
-  if (!exited()) {
-    const std::vector<pid_t> tree = ProcessTree(static_cast<pid_t>(process_->processId()));
-    const auto send = [&tree](int sig) {
-      for (pid_t pid : tree) kill(pid, sig);
-    };
-    send(SIGTERM);
-    if (!WaitUntil(exited, kStopMs)) {
-      send(SIGKILL);
-      WaitUntil(exited, kStopMs);
-    }
+  // Every process of the tree holds the server's sockets until it has exited,
+  // and a server may start helpers while it is being stopped.
+  std::set<pid_t> tree;
+  int signal = SIGTERM;
+  const auto signalNewOnes = [&] {
+    if (exited()) return;
+    for (pid_t pid : ProcessTree(root))
+      if (tree.insert(pid).second) kill(pid, signal);
+  };
+  const auto allGone = [&] {
+    signalNewOnes();
+    return exited() && std::all_of(tree.begin(), tree.end(), Gone);
+  };
+  signalNewOnes();
+  if (!WaitUntil(allGone, kStopMs)) {
+    signal = SIGKILL;
+    for (pid_t pid : tree) kill(pid, signal);
+    WaitUntil(allGone, kStopMs);
   }
   process_.reset();
 }
