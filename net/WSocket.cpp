@@ -6,10 +6,12 @@
 #include <cstdarg>
 #include <utility>
 
+#include "net/FireEvent.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
 
 using namespace platform;
+using net::Fire;
 
 namespace {
 
@@ -34,14 +36,6 @@ HWND CreateSocketWindow(WNDPROC proc) {
     if (!RegisterClassA(wc)) return 0;
   }
   return CreateWindowExA(WS_EX_TOOLWINDOW, kWindowClass, "", WS_POPUP, 0, 0, 0, 0, 0);
-}
-
-// Calls an event through a copy, so a handler may reassign or clear its own event.
-template <typename Event, typename... Args>
-void Fire(const Event& event, Args... args) {
-  if (!event) return;
-  Event handler = event;
-  handler(args...);
 }
 
 }  // namespace

@@ -228,8 +228,147 @@ class TCustomWSocket : public TComponent {
   platform::HostEnt FDnsLookupBuffer;
 };
 
-// The socket class that the rest of the program creates.
-class TWSocket : public TCustomWSocket {
+enum class TSocksAuthentication { socksNoAuthentication, socksAuthenticateUsercode };
+enum class TSocksAuthState { socksAuthStarting, socksAuthSucceeded, socksAuthFailed, socksAuthNotNeeded };
+using TSocksErrorEvent = std::function<void(QObject* Sender, int Error, const std::string& Msg)>;
+using TSocksAuthStateEvent = std::function<void(QObject* Sender, TSocksAuthState AuthState)>;
+
+// A stream connection through a SOCKS 5 proxy. With SocksServer set, Connect
+// reaches the proxy, which is then asked to connect to Addr and Port (sent as
+// a name); OnSessionConnected is held back until the proxy has connected.
+// SocksServer and SocksPort are emptied by every close.
+class TCustomSocksWSocket : public TCustomWSocket {
  public:
   using TCustomWSocket::TCustomWSocket;
+
+  const std::string& SocksServer() const { return FSocksServer; }
+  virtual void SetSocksServer(const std::string& Value);
+  const std::string& SocksPort() const { return FSocksPort; }
+  virtual void SetSocksPort(const std::string& Value);
+  const std::string& SocksUsercode() const { return FSocksUsercode; }
+  void SetSocksUsercode(const std::string& Value) { FSocksUsercode = Value; }
+  const std::string& SocksPassword() const { return FSocksPassword; }
+  void SetSocksPassword(const std::string& Value) { FSocksPassword = Value; }
+  TSocksAuthentication SocksAuthentication() const { return FSocksAuthentication; }
+  void SetSocksAuthentication(TSocksAuthentication Value) { FSocksAuthentication = Value; }
+
+  // Bytes of the application behind the proxy's last reply come first.
+  int RcvdCount() override;
+  void Connect() override;
+  void Listen() override;
+
+  TSessionConnected OnSocksConnected;
+  TSocksErrorEvent OnSocksError;
+  TSocksAuthStateEvent OnSocksAuthState;
+
+ protected:
+  enum class TSocksPhase { socksIdle, socksAwaitMethod, socksAwaitAuth, socksAwaitConnect };
+
+  virtual void NotifySocksConnected(std::uint16_t Error);
+  virtual void NotifySocksError(int Error, const std::string& Msg);
+  void NotifySocksAuthState(TSocksAuthState AuthState);
+  bool SocksNegotiating() const { return FSocksPhase != TSocksPhase::socksIdle; }
+
+  void ResetToDefaults() override;
+  bool NotifyDataAvailable(std::uint16_t Error) override;
+  void NotifySessionConnected(std::uint16_t Error) override;
+  void NotifySessionClosed(std::uint16_t Error) override;
+  void NotifyDataSent(std::uint16_t Error) override;
+  int ReadFromSocket(void* Buffer, int BufferSize, int Flags) override;
+
+ private:
+  // The longest reply: a connect reply with a bound name of 255 octets.
+  static constexpr int kReplyBufferSize = 263;
+
+  // Applies a new SocksServer or SocksPort text (Name says which).
+  void AssignSocksText(const std::string& Value, const char* Name, std::string& Text, bool& Assigned);
+  void SendAuthRequest();
+  void SendConnectRequest();
+  // Ends the negotiation: OnSocksError, OnSessionConnected and the close, all with Code.
+  void SocksFail(int Code, const std::string& Msg);
+  // Reads what the proxy sent into the reply buffer; false when nothing came.
+  bool ReadReply();
+  void HandleMethodReply();
+  void HandleAuthReply();
+  bool HandleConnectReply();
+  // Why the user code and password cannot be sent; empty when they fit.
+  std::string CredentialsError() const;
+
+  TSocksPhase FSocksPhase = TSocksPhase::socksIdle;
+  std::string FSocksServer;
+  std::string FSocksPort;
+  bool FSocksServerAssigned = false;
+  bool FSocksPortAssigned = false;
+  std::string FSocksUsercode;
+  std::string FSocksPassword;
+  TSocksAuthentication FSocksAuthentication = TSocksAuthentication::socksNoAuthentication;
+  std::uint8_t FSocksMethod = 0;
+  std::uint16_t FSocksDestPort = 0;
+  std::uint8_t FSocksReply[kReplyBufferSize] = {};
+  int FSocksReplyCount = 0;
+  // Application bytes behind the connect reply, not yet read.
+  int FLeftoverCount = 0;
+  int FLeftoverPos = 0;
+};
+
+// Line mode: with LineMode on, OnDataAvailable fires once per received line
+// (LineEnd included), and the handler's Receive calls hand out that line.
+// Line mode stands aside while a proxy negotiation runs.
+class TCustomLineWSocket : public TCustomSocksWSocket {
+ public:
+  using TCustomSocksWSocket::TCustomSocksWSocket;
+
+  bool LineMode() const { return FLineMode; }
+  // Takes effect after the running handler returns: what is buffered is then
+  // delivered again in the new mode.
+  virtual void SetLineMode(bool Value);
+  const std::string& LineEnd() const { return FLineEnd; }
+  void SetLineEnd(const std::string& Value) { FLineEnd = Value; }
+
+ protected:
+  platform::LRESULT HandleWindowMessage(platform::UINT Msg, platform::WPARAM wParam,
+                                        platform::LPARAM lParam) override;
+  void ResetToDefaults() override;
+  bool NotifyDataAvailable(std::uint16_t Error) override;
+  void NotifySessionClosed(std::uint16_t Error) override;
+  int ReadFromSocket(void* Buffer, int BufferSize, int Flags) override;
+
+ private:
+  // Line mode with a line end to look for; otherwise bytes go out as they are.
+  bool SplitsLines() const { return FLineMode && !FLineEnd.empty(); }
+  // Delivers the complete lines found from SearchFrom on, as long as line mode lasts.
+  void DeliverLines(int SearchFrom);
+  // Calls the handler until the pending line is read; false when a call read nothing.
+  bool DeliverPendingLine();
+  // Calls the handler until the buffer is empty or a call reads nothing.
+  void DeliverBufferedRaw();
+  void FreeLineBuffer();
+
+  bool FLineMode = false;
+  std::string FLineEnd = "\r\n";
+  // Unread bytes are FLineBuffer[FLineFront, FLineFront + FRcvdCnt); the
+  // pending line, if any, starts at FLineFront.
+  std::vector<char> FLineBuffer;
+  int FLineFront = 0;
+  int FRcvdCnt = 0;
+  int FLineLength = 0;
+  // A handler left a complete line unread at the front of the buffer.
+  bool FLineWaiting = false;
+};
+
+// Waiting inside the event loop for a flag that an event handler sets.
+class TCustomSyncWSocket : public TCustomLineWSocket {
+ public:
+  using TCustomLineWSocket::TCustomLineWSocket;
+
+  // Clears the flag, calls Proc (when given), then waits for the flag.
+  virtual int RunAndWait(bool& Flag, const std::function<void()>& Proc);
+  // 0 once the flag is set; 12001 when the application is terminating first.
+  virtual int WaitForFlag(bool& Flag);
+};
+
+// The socket class that the rest of the program creates.
+class TWSocket : public TCustomSyncWSocket {
+ public:
+  using TCustomSyncWSocket::TCustomSyncWSocket;
 };

@@ -39,6 +39,22 @@ TDataAvailable Collect(TWSocket& socket, std::string& into) {
   };
 }
 
+TDataAvailable RecordReads(TWSocket& socket, std::vector<std::string>& reads, int size) {
+  return [&socket, &reads, size](QObject*, std::uint16_t) {
+    std::string buf(static_cast<std::size_t>(size), '\0');
+    const int n = socket.Receive(buf.data(), size);
+    if (n > 0) reads.push_back(buf.substr(0, static_cast<std::size_t>(n)));
+  };
+}
+
+void Echo(TWSocket& peer) {
+  peer.OnDataAvailable = [&peer](QObject*, std::uint16_t) {
+    char buf[8192];
+    const int n = peer.Receive(buf, sizeof buf);
+    if (n > 0) peer.Send(buf, n);
+  };
+}
+
 namespace {
 const char* StateName(TSocketState s) {
   static const char* names[] = {"Invalid", "Opened", "Bound", "Connecting", "Connected", "Accepting", "Listening",
@@ -66,6 +82,33 @@ int EventLog::Count(const std::string& line) const {
   int n = 0;
   for (const auto& l : lines) n += l == line;
   return n;
+}
+
+void SocksEventLog::Attach(TWSocket& socket) {
+  EventLog::Attach(socket);
+  static const char* authStates[] = {"Starting", "Succeeded", "Failed", "NotNeeded"};
+  socket.OnSocksConnected = [this](QObject*, std::uint16_t error) {
+    lines.push_back("socks-connected " + std::to_string(error));
+  };
+  socket.OnSocksError = [this](QObject*, int error, const std::string& message) {
+    lines.push_back("socks-error " + std::to_string(error) + " " + message);
+  };
+  socket.OnSocksAuthState = [this](QObject*, TSocksAuthState state) {
+    lines.push_back(std::string("auth ") + authStates[static_cast<int>(state)]);
+  };
+  socket.OnDataAvailable = [this, &socket](QObject*, std::uint16_t error) {
+    lines.push_back("data " + std::to_string(error));
+    char buf[8192];
+    const int n = socket.Receive(buf, sizeof buf);
+    if (n > 0) data.append(buf, static_cast<std::size_t>(n));
+  };
+}
+
+void AimThroughProxy(TWSocket& client, const std::string& proxyPort, const std::string& addr, const std::string& port) {
+  client.SetSocksServer("127.0.0.1");
+  client.SetSocksPort(proxyPort);
+  client.SetAddr(addr);
+  client.SetPort(port);
 }
 
 LoopbackServer::LoopbackServer() {

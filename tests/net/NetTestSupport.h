@@ -29,6 +29,12 @@ class TestSocket : public TWSocket {
 // A data handler that appends every read to the string.
 TDataAvailable Collect(TWSocket& socket, std::string& into);
 
+// A data handler that records each read of at most size bytes.
+TDataAvailable RecordReads(TWSocket& socket, std::vector<std::string>& reads, int size = 8192);
+
+// A data handler that sends back every read.
+void Echo(TWSocket& peer);
+
 // Records a socket's events as short lines, in order: "Closed>Opened",
 // "connected 10061", "closed 0", "sent 0", "available 0", "dns 0", "error".
 struct EventLog {
@@ -36,6 +42,17 @@ struct EventLog {
   void Attach(TCustomWSocket& socket);
   int Count(const std::string& line) const;
 };
+
+// An EventLog that also records the proxy's events ("socks-connected 0",
+// "socks-error 20015 socks authentication failed", "auth Starting") and each
+// call of OnDataAvailable ("data 0"), whose reads go to data.
+struct SocksEventLog : EventLog {
+  std::string data;
+  void Attach(TWSocket& socket);
+};
+
+// Sets the client up to reach addr:port through the proxy at 127.0.0.1:proxyPort.
+void AimThroughProxy(TWSocket& client, const std::string& proxyPort, const std::string& addr, const std::string& port);
 
 // A stream socket listening on 127.0.0.1 that adopts every connection it
 // accepts into a new socket of its own.

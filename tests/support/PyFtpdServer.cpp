@@ -10,7 +10,7 @@ PyFtpdServer::PyFtpdServer(Login login)
                     login == Login::Password ? "Secret-42" : "guest@example.com"),
       login_(login) {}
 
-::testing::AssertionResult PyFtpdServer::Configure(std::uint16_t port, QStringList& arguments) {
+::testing::AssertionResult PyFtpdServer::Configure(std::uint16_t port, QString& program, QStringList& arguments) {
   const QString root = WorkDir() + "/root";
   if (!QDir().mkpath(root)) return ::testing::AssertionFailure() << "cannot create " << root.toStdString();
   SetRoot(root, "/");

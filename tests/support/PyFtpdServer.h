@@ -13,7 +13,7 @@ class PyFtpdServer : public RealFtpServer {
   explicit PyFtpdServer(Login login = Login::Password);
 
  protected:
-  ::testing::AssertionResult Configure(std::uint16_t port, QStringList& arguments) override;
+  ::testing::AssertionResult Configure(std::uint16_t port, QString& program, QStringList& arguments) override;
 
  private:
   Login login_;

@@ -14,7 +14,7 @@ namespace peers {
 
 VsftpdServer::VsftpdServer() : RealFtpServer("vsftpd", "/usr/sbin/vsftpd", "anonymous", "") {}
 
-::testing::AssertionResult VsftpdServer::Configure(std::uint16_t port, QStringList& arguments) {
+::testing::AssertionResult VsftpdServer::Configure(std::uint16_t port, QString& program, QStringList& arguments) {
   // Anonymous sessions run as the account that the package creates.
   const passwd* ftp = getpwnam("ftp");
   if (!ftp)

@@ -13,7 +13,7 @@ class VsftpdServer : public RealFtpServer {
   VsftpdServer();
 
  protected:
-  ::testing::AssertionResult Configure(std::uint16_t port, QStringList& arguments) override;
+  ::testing::AssertionResult Configure(std::uint16_t port, QString& program, QStringList& arguments) override;
 };
 
 }  // namespace peers
