@@ -224,6 +224,10 @@ void TCustomFtpCli::RetrieveFirstReply() {
     FNext = &TCustomFtpCli::RetrieveFinalReply;
     return;
   }
+  RefuseTransfer();
+}
+
+void TCustomFtpCli::RefuseTransfer() {
   KeepErrorMessage();
   FNext = nullptr;
   DataSocket->Close();
@@ -240,16 +244,23 @@ void TCustomFtpCli::RetrieveFinalReply() {
     CheckRetrieveDone();
     return;
   }
+  FailTransfer("! RETR/LIST/NLST Failed");
+}
+
+void TCustomFtpCli::FailTransfer(const char* Note) {
   KeepErrorMessage();
   FreeLocalFile();
   DataSocket->Close();
-  DisplayText("! RETR/LIST/NLST Failed");
+  DisplayText(Note);
   ErrorCode = static_cast<std::uint16_t>(FStatusCode);
   FinishRequest(ErrorCode);
 }
 
-void TCustomFtpCli::CheckRetrieveDone() {
-  if (!FinalReplySeen || !GetDataClosed) return;
+void TCustomFtpCli::CheckRetrieveDone() { EndTransferWhenDone(GetDataClosed); }
+
+void TCustomFtpCli::EndTransferWhenDone(bool DataClosed) {
+  // Final reply and data close come in either order; the later one ends the request.
+  if (!FinalReplySeen || !DataClosed) return;
   DisplayTransferStatistics();
   RestartOffset = 0;
   ErrorCode = DataCloseError;
@@ -334,13 +345,7 @@ void TCustomFtpCli::StoreFirstReply() {
     FNext = &TCustomFtpCli::StoreFinalReply;
     return;
   }
-  KeepErrorMessage();
-  FNext = nullptr;
-  DataSocket->Close();
-  FreeLocalFile();
-  RestartOffset = 0;
-  ErrorCode = static_cast<std::uint16_t>(FStatusCode);
-  FinishRequest(ErrorCode);
+  RefuseTransfer();
 }
 
 void TCustomFtpCli::SendNextChunk(QObject*, std::uint16_t Error) {
@@ -384,21 +389,10 @@ void TCustomFtpCli::StoreFinalReply() {
     CheckStoreDone();
     return;
   }
-  KeepErrorMessage();
-  FreeLocalFile();
-  DataSocket->Close();
-  DisplayText("! STOR Failed");
-  ErrorCode = static_cast<std::uint16_t>(FStatusCode);
-  FinishRequest(ErrorCode);
+  FailTransfer("! STOR Failed");
 }
 
-void TCustomFtpCli::CheckStoreDone() {
-  if (!FinalReplySeen || !PutDataClosed) return;
-  DisplayTransferStatistics();
-  RestartOffset = 0;
-  ErrorCode = DataCloseError;
-  FinishRequest(ErrorCode);
-}
+void TCustomFtpCli::CheckStoreDone() { EndTransferWhenDone(PutDataClosed); }
 
 // --- Progress and statistics -------------------------------------------------
 

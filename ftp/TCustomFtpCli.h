@@ -195,6 +195,10 @@ class TCustomFtpCli : public TComponent {
   void StoreFinalReply();
   void StoreDataClosed(QObject* Sender, std::uint16_t Error);
   void CheckStoreDone();
+  // A transfer command the server refused at once, and a transfer whose final reply it refused.
+  void RefuseTransfer();
+  void FailTransfer(const char* Note);
+  void EndTransferWhenDone(bool DataClosed);
   void SendNextChunk(QObject* Sender, std::uint16_t Error);
   void UnbindDataSocket();
   void TakePendingDataConnection(void (TCustomFtpCli::*Accept)(QObject*, std::uint16_t));
