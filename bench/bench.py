@@ -374,8 +374,13 @@ def main():
     parser.add_argument("--client", required=True, help="the engine's benchmark client (kavo_bench)")
     parser.add_argument("--smoke", action="store_true", help="tiny sizes, one pair, no warm-up")
     parser.add_argument("--only", action="append", help="run only this scenario (may be repeated)")
+    parser.add_argument("--pairs", type=int, help="pairs of runs per scenario")
+    parser.add_argument("--warmups", type=int, help="warm-up runs of each client per scenario")
     args = parser.parse_args()
-    sizes = SMOKE if args.smoke else FULL
+    sizes = dict(SMOKE if args.smoke else FULL)
+    for key in ("pairs", "warmups"):
+        if getattr(args, key) is not None:
+            sizes[key] = getattr(args, key)
 
     work = tempfile.mkdtemp(prefix="kavo-bench-")
     os.chmod(work, 0o755)
