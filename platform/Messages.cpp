@@ -1,5 +1,6 @@
 #include "platform/Messages.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -153,6 +154,10 @@ void PumpMessages() {
 }
 
 void WaitForEvents(int timeoutMs) {
+  // What is pending needs no timer: a loop that waits once per message (a
+  // transfer paced by posted messages) would otherwise start and stop one each time.
+  auto* dispatcher = QAbstractEventDispatcher::instance();
+  if (!dispatcher || dispatcher->processEvents(QEventLoop::AllEvents)) return;
   // processEvents(flags, ms) would not wait; a single-shot timer bounds the wait instead.
   QTimer wake;
   if (timeoutMs >= 0) {
