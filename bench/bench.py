@@ -34,6 +34,8 @@ MiB = 1 << 20
 FULL = dict(big=256 * MiB, small=1 * MiB, many=100, many_size=10 * KiB, pairs=7, warmups=1, quiet_wait=90)
 SMOKE = dict(big=3 * MiB + 123, small=64 * KiB, many=5, many_size=10 * KiB, pairs=1, warmups=0, quiet_wait=0)
 
+SCENARIOS = ("download-big", "upload-big", "download-small", "download-many")
+
 # The many-files scenario waits for the sockets of earlier runs to leave
 # TIME_WAIT, up to quiet_wait seconds, or its figures drift.
 FEW_TIME_WAIT = 50
@@ -373,7 +375,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--client", required=True, help="the engine's benchmark client (kavo_bench)")
     parser.add_argument("--smoke", action="store_true", help="tiny sizes, one pair, no warm-up")
-    parser.add_argument("--only", action="append", help="run only this scenario (may be repeated)")
+    parser.add_argument("--only", action="append", choices=SCENARIOS,
+                        help="run only this scenario (may be repeated)")
     parser.add_argument("--pairs", type=int, help="pairs of runs per scenario")
     parser.add_argument("--warmups", type=int, help="warm-up runs of each client per scenario")
     args = parser.parse_args()
