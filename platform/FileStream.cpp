@@ -40,6 +40,11 @@ bool OthersHold(int fd, LockByte byte) {
 
 std::string Why(int error) { return std::strerror(error); }
 
+// Gives the file the size. A file that has it already is left alone: on ext4
+// truncating a file to nothing, even an empty one, marks it for writing back
+// in full when it is closed, which a new file being written does not need.
+bool Truncate(int fd, const struct stat& st, off_t size) { return st.st_size == size || ::ftruncate(fd, size) == 0; }
+
 }  // namespace
 
 FileStream::FileStream(std::string_view fileName, UINT mode) : fileName_(fileName) {
@@ -87,7 +92,7 @@ FileStream::FileStream(std::string_view fileName, UINT mode) : fileName_(fileNam
       refusal = "the file is in use by another open that does not share it";
   }
   // Truncating only after the share check, so a refused create changes nothing.
-  if (refusal.empty() && create && ::ftruncate(fd_, 0) != 0) refusal = Why(errno);
+  if (refusal.empty() && create && !Truncate(fd_, st, 0)) refusal = Why(errno);
   if (!refusal.empty()) {
     ::close(fd_);
     throw EFileError(failure + refusal);
@@ -131,7 +136,8 @@ std::int64_t FileStream::Size() const {
 }
 
 bool FileStream::SetSize(std::int64_t size) {
-  return size >= 0 && ::ftruncate(fd_, size) == 0 && Seek(size, soFromBeginning) == size;
+  struct stat st;
+  return size >= 0 && ::fstat(fd_, &st) == 0 && Truncate(fd_, st, size) && Seek(size, soFromBeginning) == size;
 }
 
 }  // namespace platform

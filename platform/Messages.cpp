@@ -1,5 +1,6 @@
 #include "platform/Messages.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -22,11 +23,23 @@ QEvent::Type MessageEventType() {
   return type;
 }
 
+// Messages that this thread posted to its own windows and that are still
+// queued: while there are any, a wait has work to do without looking further.
+thread_local int ownMessagesQueued = 0;
+
 struct MessageEvent : QEvent {
-  MessageEvent(UINT m, WPARAM w, LPARAM l) : QEvent(MessageEventType()), msg(m), wParam(w), lParam(l) {}
+  MessageEvent(UINT m, WPARAM w, LPARAM l, bool fromOwnThread)
+      : QEvent(MessageEventType()), msg(m), wParam(w), lParam(l), own(fromOwnThread) {
+    if (own) ++ownMessagesQueued;
+  }
+  // Delivered or dropped with its window, on the window's thread either way.
+  ~MessageEvent() override {
+    if (own) --ownMessagesQueued;
+  }
   UINT msg;
   WPARAM wParam;
   LPARAM lParam;
+  bool own;
 };
 
 class MessageWindow : public QObject {
@@ -139,7 +152,8 @@ bool PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   std::lock_guard lock(tableLock);
   MessageWindow* window = FindWindow(hwnd);
   if (!window) return false;
-  QCoreApplication::postEvent(window, new MessageEvent(msg, wParam, lParam));
+  const bool own = window->thread() == QThread::currentThread();
+  QCoreApplication::postEvent(window, new MessageEvent(msg, wParam, lParam, own));
   return true;
 }
 
@@ -153,6 +167,22 @@ void PumpMessages() {
 }
 
 void WaitForEvents(int timeoutMs) {
+  // A transfer paced by posted messages waits once per chunk, and what it
+  // waits for is its own next message. That is delivered straight away,
+  // without asking the system about sockets and timers each time; every few
+  // rounds a full pass gives them their turn.
+  constexpr int kDirectRounds = 16;
+  thread_local int directRounds = 0;
+  if (ownMessagesQueued > 0 && directRounds < kDirectRounds) {
+    ++directRounds;
+    QCoreApplication::sendPostedEvents();
+    return;
+  }
+  directRounds = 0;
+  // What is pending needs no timer: creating, starting and stopping one for
+  // each message would cost more than the message.
+  auto* dispatcher = QAbstractEventDispatcher::instance();
+  if (!dispatcher || dispatcher->processEvents(QEventLoop::AllEvents)) return;
   // processEvents(flags, ms) would not wait; a single-shot timer bounds the wait instead.
   QTimer wake;
   if (timeoutMs >= 0) {

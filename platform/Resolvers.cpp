@@ -190,20 +190,17 @@ const ServEnt* getservbyname(const char* name, const char* proto) {
 }
 
 const ProtoEnt* getprotobyname(const char* name) {
-  thread_local ProtoEnt result;
+  // The protocols database does not change while the program runs, and every
+  // socket that listens asks it for "tcp": each name is looked up once.
+  thread_local std::map<std::string, ProtoEnt> known;
   const std::string n = name ? name : "";
+  if (auto it = known.find(n); it != known.end()) return &it->second;
   protoent entry;
   protoent* found = nullptr;
   char buf[1024];
   ::getprotobyname_r(n.c_str(), &entry, buf, sizeof buf, &found);
-  if (found) {
-    result = {found->p_name, found->p_proto};
-    return &result;
-  }
-  if (n == "tcp" || n == "udp") {
-    result = {n, n == "tcp" ? 6 : 17};
-    return &result;
-  }
+  if (found) return &known.emplace(n, ProtoEnt{found->p_name, found->p_proto}).first->second;
+  if (n == "tcp" || n == "udp") return &known.emplace(n, ProtoEnt{n, n == "tcp" ? 6 : 17}).first->second;
   WSASetLastError(WSANO_DATA);
   return nullptr;
 }

@@ -51,6 +51,10 @@ TEST_F(FileStreams, OpeningForWritingKeepsTheFileUntilItIsCut) {
   EXPECT_EQ(f.Position(), 4);
   EXPECT_EQ(f.Write("!", 1), 1);
   EXPECT_EQ(ReadFile(c_ + "/Data/File.txt"), "old !");
+  EXPECT_EQ(f.Seek(0, soFromBeginning), 0);
+  ASSERT_TRUE(f.SetSize(5)) << "the size it has";
+  EXPECT_EQ(f.Position(), 5);
+  EXPECT_EQ(ReadFile(c_ + "/Data/File.txt"), "old !");
   ASSERT_TRUE(f.SetSize(0));
   EXPECT_EQ(f.Size(), 0);
   EXPECT_FALSE(f.SetSize(-1));

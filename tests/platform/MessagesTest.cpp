@@ -180,3 +180,44 @@ TEST(Messages, WaitingWithNothingToDoDoesNotSpin) {
   EXPECT_LT(rounds, 30);
   EXPECT_GE(rounds, 3);
 }
+
+TEST(Messages, AWindowThatKeepsPostingToItselfStarvesNoTimer) {
+  // A transfer paced by posted messages: each message posts the next. Every
+  // wait handles one of them, since what a handler posts waits for the next
+  // wait, and a timer still gets its turn.
+  int handled = 0;
+  bool stop = false, fired = false;
+  HWND w = 0;
+  Handler h = [&](UINT msg, WPARAM, LPARAM) {
+    ++handled;
+    if (!stop) PostMessageA(w, msg, 0, 0);
+  };
+  w = MakeWindow(&h);
+  QTimer::singleShot(1, [&] { fired = true; });
+  PostMessageA(w, WM_USER, 0, 0);
+  int waits = 0;
+  const auto t0 = GetTickCount();
+  while (!fired && GetTickCount() - t0 < 2000) {
+    WaitForEvents(50);
+    ++waits;
+    ASSERT_EQ(handled, waits) << "one message per wait";
+  }
+  EXPECT_TRUE(fired);
+  stop = true;
+  DestroyWindow(w);  // drops the message still queued
+}
+
+TEST(Messages, WaitsWaitAgainOnceTheWindowsOwnMessagesAreGone) {
+  // A message dropped with its window, and one delivered, leave nothing that
+  // would make the next waits return at once.
+  Handler h = [](UINT, WPARAM, LPARAM) {};
+  HWND dropped = MakeWindow(&h), delivered = MakeWindow(&h);
+  PostMessageA(dropped, WM_USER, 0, 0);
+  PostMessageA(delivered, WM_USER, 0, 0);
+  DestroyWindow(dropped);
+  WaitForEvents(0);
+  const auto t0 = GetTickCount();
+  for (int i = 0; i < 4; ++i) WaitForEvents(20);
+  EXPECT_GE(GetTickCount() - t0, 60u);
+  DestroyWindow(delivered);
+}

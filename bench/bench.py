@@ -1,0 +1,413 @@
+#!/usr/bin/env python3
+"""The FTP engine against curl, side by side, on one vsftpd on 127.0.0.1.
+
+Started by bench/run, which builds the engine's client (kavo_bench) and passes
+it with --client. For each scenario the two clients run alternately (ours,
+curl, ours, curl, ...) after a warm-up; every run is a whole process, timed
+from its start to its exit, with its CPU time and peak resident memory taken
+from the kernel (wait4). Every file is compared with its source after every
+run. The output ends with one line per scenario:
+
+    RATIO <scenario> <curl/ours> <ours peak RSS KiB> <curl peak RSS KiB>
+
+A ratio above 1 means that ours is faster. Exit status: 0 when every transfer
+succeeded and every file arrived whole, 1 otherwise.
+"""
+
+import argparse
+import filecmp
+import os
+import pwd
+import shutil
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+KiB = 1 << 10
+MiB = 1 << 20
+
+# Sizes, counts and pairs of the full run and of the smoke run.
+FULL = dict(big=256 * MiB, small=1 * MiB, many=100, many_size=10 * KiB, pairs=7, warmups=1, quiet_wait=90)
+SMOKE = dict(big=3 * MiB + 123, small=64 * KiB, many=5, many_size=10 * KiB, pairs=1, warmups=0, quiet_wait=0)
+
+SCENARIOS = ("download-big", "upload-big", "download-small", "download-many")
+
+# The many-files scenario waits for the sockets of earlier runs to leave
+# TIME_WAIT, up to quiet_wait seconds, or its figures drift.
+FEW_TIME_WAIT = 50
+
+VSFTPD = "/usr/sbin/vsftpd"
+TIME = "/usr/bin/time"
+
+
+class Failure(Exception):
+    pass
+
+
+def say(text=""):
+    print(text, flush=True)
+
+
+def write_random(path, size):
+    with open(path, "wb") as f:
+        left = size
+        while left > 0:
+            n = min(left, 4 * MiB)
+            f.write(os.urandom(n))
+            left -= n
+    os.chmod(path, 0o644)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def process_tree(root):
+    """The process and all below it, found through /proc."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                text = f.read()
+        except OSError:
+            continue
+        fields = text[text.rfind(")") + 2:].split()
+        if len(fields) > 1:
+            children.setdefault(int(fields[1]), []).append(int(entry))
+    tree = [root]
+    for pid in tree:
+        tree.extend(children.get(pid, []))
+    return tree
+
+
+class Vsftpd:
+    """vsftpd on 127.0.0.1, anonymous, in the foreground. Its root (read-only,
+    as vsftpd demands) holds the test files; upload/ belongs to the server's
+    account and takes the uploads."""
+
+    def __init__(self, work):
+        self.work = work
+        self.root = os.path.join(work, "root")
+        self.upload = os.path.join(self.root, "upload")
+        empty = os.path.join(work, "empty")
+        for folder in (self.root, self.upload, empty):
+            os.makedirs(folder, exist_ok=True)
+            os.chmod(folder, 0o755)
+        try:
+            account = pwd.getpwnam("ftp")
+        except KeyError:
+            raise Failure('vsftpd: there is no "ftp" account (the vsftpd package creates it)')
+        os.chown(self.upload, account.pw_uid, account.pw_gid)
+        self.empty = empty
+        self.process = None
+        self.port = 0
+
+    def start(self):
+        if not os.access(VSFTPD, os.X_OK):
+            raise Failure(f"{VSFTPD} is missing (scripts/install-deps installs it)")
+        for _ in range(3):
+            self.port = free_port()
+            config = os.path.join(self.work, "vsftpd.conf")
+            with open(config, "w") as f:
+                f.write(
+                    "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
+                    f"listen_port={self.port}\nbackground=NO\n"
+                    "anonymous_enable=YES\nlocal_enable=NO\nno_anon_password=YES\n"
+                    f"anon_root={self.root}\n"
+                    "write_enable=YES\nanon_upload_enable=YES\nanon_other_write_enable=YES\nanon_umask=022\n"
+                    "port_enable=YES\nconnect_from_port_20=NO\nseccomp_sandbox=NO\n"
+                    f"secure_chroot_dir={self.empty}\n"
+                    "use_sendfile=YES\nxferlog_enable=NO\n")
+            log_path = os.path.join(self.work, "vsftpd.log")
+            # vsftpd writes its start-up errors to standard input: all three go to the log.
+            log = os.open(log_path, os.O_RDWR | os.O_CREAT | os.O_TRUNC, 0o600)
+            self.process = subprocess.Popen([VSFTPD, config], stdin=log, stdout=log, stderr=log,
+                                            start_new_session=True)
+            os.close(log)
+            if self.await_welcome():
+                return
+            self.stop()
+            with open(log_path, errors="replace") as f:
+                text = f.read().strip()
+            if "could not bind" not in text and "in use" not in text:
+                raise Failure(f"vsftpd did not start on 127.0.0.1:{self.port}: {text or 'no output'}")
+        raise Failure("vsftpd found no free port")
+
+    def await_welcome(self):
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and self.process.poll() is None:
+            try:
+                with socket.create_connection(("127.0.0.1", self.port), timeout=2) as s:
+                    return s.makefile("rb").readline().startswith(b"220")
+            except OSError:
+                time.sleep(0.02)
+        return False
+
+    def stop(self):
+        if not self.process:
+            return
+        if self.process.poll() is None:
+            for pid in process_tree(self.process.pid):
+                try:
+                    os.kill(pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                os.kill(self.process.pid, signal.SIGKILL)
+                self.process.wait(5)
+        self.process = None
+
+
+class Run:
+    def __init__(self, wall, cpu, rss):
+        self.wall, self.cpu, self.rss = wall, cpu, rss
+
+
+def run_once(command, work):
+    """Runs a client to its end; returns its wall time, CPU time and peak RSS.
+
+    The client is started by GNU time, whose own resident size is small: a
+    process's peak RSS includes that of the process it was forked from (the
+    kernel keeps the larger at exec), and Python's is larger than a client's."""
+    rss_file = os.path.join(work, "rss")
+    with tempfile.TemporaryFile(dir=work) as errors:
+        start = time.perf_counter()
+        process = subprocess.Popen([TIME, "-f", "%M", "-o", rss_file] + command, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=errors)
+        _, status, usage = os.wait4(process.pid, 0)
+        wall = time.perf_counter() - start
+        process.returncode = os.waitstatus_to_exitcode(status)
+        if process.returncode != 0:
+            errors.seek(0)
+            text = errors.read().decode(errors="replace").strip()
+            raise Failure(f"exit status {process.returncode}: {text or 'no message'}")
+    with open(rss_file) as f:
+        rss = int(f.read().split()[-1])
+    # The CPU time of time itself, a millisecond or less, is counted for both clients.
+    return Run(wall, usage.ru_utime + usage.ru_stime, rss)
+
+
+def time_wait_count():
+    try:
+        out = subprocess.run(["ss", "-tanH", "state", "time-wait"], capture_output=True, text=True, check=True)
+    except (OSError, subprocess.CalledProcessError):
+        return 0
+    return len(out.stdout.splitlines())
+
+
+def wait_for_quiet_sockets(limit_s):
+    deadline = time.monotonic() + limit_s
+    count = time_wait_count()
+    if count > FEW_TIME_WAIT and limit_s > 0:
+        say(f"  waiting for {count} sockets to leave TIME_WAIT ...")
+    while count > FEW_TIME_WAIT and time.monotonic() < deadline:
+        time.sleep(1)
+        count = time_wait_count()
+    if count > FEW_TIME_WAIT and limit_s > 0:
+        say(f"  going on with {count} sockets in TIME_WAIT")
+
+
+def same_file(path, source):
+    if not os.path.exists(path):
+        return f"{path} is missing"
+    if not filecmp.cmp(path, source, shallow=False):
+        return f"{path} differs from {source}"
+    return None
+
+
+class Scenario:
+    """One transfer pattern: its files, the two clients' commands, and the
+    checks that each run moved every byte."""
+
+    def __init__(self, name, title, total_bytes, prepare, commands, check):
+        self.name, self.title, self.total_bytes = name, title, total_bytes
+        self.prepare, self.commands, self.check = prepare, commands, check
+
+
+def remove(path):
+    if os.path.isdir(path):
+        shutil.rmtree(path)
+    elif os.path.exists(path):
+        os.remove(path)
+
+
+def build_scenarios(sizes, server, client, work):
+    url = f"ftp://127.0.0.1:{server.port}"
+    curl = ["curl", "-s", "--disable-eprt", "-P", "127.0.0.1"]
+    out = os.path.join(work, "out")
+    os.makedirs(out, exist_ok=True)
+    scenarios = []
+
+    def human(size):
+        return f"{size // MiB} MiB" if size % MiB == 0 else f"{size // KiB} KiB" if size % KiB == 0 else f"{size} B"
+
+    def download(name, title, remote_names):
+        total = sum(os.path.getsize(os.path.join(server.root, r)) for r in remote_names)
+
+        def files(who):
+            folder = os.path.join(out, f"{name}-{who}")
+            return folder, [(os.path.join(server.root, r), os.path.join(folder, os.path.basename(r)))
+                            for r in remote_names]
+
+        def prepare(who):
+            folder, _ = files(who)
+            remove(folder)
+            os.makedirs(folder)
+
+        def commands(who):
+            folder, pairs = files(who)
+            if who == "ours":
+                args = [client, "127.0.0.1", str(server.port), "get"]
+                for remote, (_, local) in zip(remote_names, pairs):
+                    args += [remote, local]
+                return args
+            if len(remote_names) == 1:
+                return curl + [f"{url}/{remote_names[0]}", "-o", pairs[0][1]]
+            # One session for all files: a URL pattern for the numbered names.
+            first = remote_names[0]
+            stem = os.path.dirname(first)
+            digits = len(os.path.basename(first)) - len("f.bin")
+            return curl + [f"{url}/{stem}/f[{'1'.zfill(digits)}-{len(remote_names):0{digits}d}].bin",
+                           "-o", os.path.join(folder, "f#1.bin")]
+
+        def check(who):
+            for source, destination in files(who)[1]:
+                problem = same_file(destination, source)
+                if problem:
+                    return problem
+            return None
+
+        scenarios.append(Scenario(name, title, total, prepare, commands, check))
+
+    def upload(name, title, source):
+        remote = os.path.join(server.upload, os.path.basename(source))
+
+        def prepare(who):
+            remove(remote)
+
+        def commands(who):
+            if who == "ours":
+                return [client, "127.0.0.1", str(server.port), "put", source, "upload/" + os.path.basename(source)]
+            return curl + ["-T", source, f"{url}/upload/{os.path.basename(source)}"]
+
+        def check(who):
+            return same_file(remote, source)
+
+        scenarios.append(Scenario(name, title, os.path.getsize(source), prepare, commands, check))
+
+    say("Creating the test files ...")
+    write_random(os.path.join(server.root, "big.bin"), sizes["big"])
+    write_random(os.path.join(server.root, "small.bin"), sizes["small"])
+    os.makedirs(os.path.join(server.root, "many"), mode=0o755)
+    digits = len(str(sizes["many"]))
+    many = [f"many/f{i:0{digits}d}.bin" for i in range(1, sizes["many"] + 1)]
+    for name in many:
+        write_random(os.path.join(server.root, name), sizes["many_size"])
+    local_big = os.path.join(work, "upload-source.bin")
+    write_random(local_big, sizes["big"])
+
+    download("download-big", f"download of {human(sizes['big'])} into a new file", ["big.bin"])
+    upload("upload-big", f"upload of {human(sizes['big'])}", local_big)
+    download("download-small", f"download of {human(sizes['small'])}, one session", ["small.bin"])
+    download("download-many", f"{sizes['many']} files of {human(sizes['many_size'])} in one session", many)
+    return scenarios
+
+
+def measure(scenario, sizes, work):
+    """Warm-ups, then pairs of runs; every run checked. Returns the runs of each client."""
+    runs = {"ours": [], "curl": []}
+    if scenario.name == "download-many":
+        wait_for_quiet_sockets(sizes["quiet_wait"])
+    for index in range(sizes["warmups"] + sizes["pairs"]):
+        for who in ("ours", "curl"):
+            scenario.prepare(who)
+            os.sync()  # the last run's written data must not be flushed during this one
+            try:
+                run = run_once(scenario.commands(who), work)
+            except Failure as e:
+                raise Failure(f"{who}, {scenario.name}: {e}")
+            problem = scenario.check(who)
+            if problem:
+                raise Failure(f"{who}, {scenario.name}: {problem}")
+            if index >= sizes["warmups"]:
+                runs[who].append(run)
+    return runs
+
+
+def report(results):
+    say()
+    say(f"{'scenario':<16}{'client':<7}{'median s':>10}{'MiB/s':>9}{'CPU s':>8}{'peak RSS KiB':>14}"
+        f"{'curl/ours':>11}")
+    lines = []
+    for scenario, runs in results:
+        medians = {}
+        for who in ("ours", "curl"):
+            wall = statistics.median(r.wall for r in runs[who])
+            cpu = statistics.median(r.cpu for r in runs[who])
+            rss = max(r.rss for r in runs[who])
+            medians[who] = (wall, rss)
+            rate = scenario.total_bytes / MiB / wall if wall > 0 else float("inf")
+            ratio = ""
+            if who == "curl":
+                ratio = f"{medians['curl'][0] / medians['ours'][0]:.2f}"
+            say(f"{scenario.name if who == 'ours' else '':<16}{who:<7}{wall:>10.4f}{rate:>9.1f}{cpu:>8.3f}"
+                f"{rss:>14}{ratio:>11}")
+        for who in ("ours", "curl"):
+            say(f"{'':<16}  {who} runs: " + " ".join(f"{r.wall:.4f}" for r in runs[who]))
+        lines.append(f"RATIO {scenario.name} {medians['curl'][0] / medians['ours'][0]:.3f} "
+                     f"{medians['ours'][1]} {medians['curl'][1]}")
+    say()
+    for line in lines:
+        say(line)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--client", required=True, help="the engine's benchmark client (kavo_bench)")
+    parser.add_argument("--smoke", action="store_true", help="tiny sizes, one pair, no warm-up")
+    parser.add_argument("--only", action="append", choices=SCENARIOS,
+                        help="run only this scenario (may be repeated)")
+    parser.add_argument("--pairs", type=int, help="pairs of runs per scenario")
+    parser.add_argument("--warmups", type=int, help="warm-up runs of each client per scenario")
+    args = parser.parse_args()
+    sizes = dict(SMOKE if args.smoke else FULL)
+    for key in ("pairs", "warmups"):
+        if getattr(args, key) is not None:
+            sizes[key] = getattr(args, key)
+
+    work = tempfile.mkdtemp(prefix="kavo-bench-")
+    os.chmod(work, 0o755)
+    server = Vsftpd(work)
+    try:
+        server.start()
+        say(f"vsftpd on 127.0.0.1:{server.port}, pid {server.process.pid}; "
+            f"{sizes['pairs']} pairs after {sizes['warmups']} warm-up(s) per scenario")
+        scenarios = build_scenarios(sizes, server, os.path.abspath(args.client), work)
+        results = []
+        for scenario in scenarios:
+            if args.only and scenario.name not in args.only:
+                continue
+            say(f"{scenario.name}: {scenario.title} ...")
+            results.append((scenario, measure(scenario, sizes, work)))
+        report(results)
+        return 0
+    except Failure as e:
+        say(f"FAILED: {e}")
+        return 1
+    finally:
+        server.stop()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
