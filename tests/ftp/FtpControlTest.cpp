@@ -13,9 +13,8 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-FakeFtpServer& LogIn(FakeFtpServer& server) {
-  return server.Reply("220 Ready").Expect("USER anna").Reply("331 Password").Expect("PASS secret").Reply("230 In");
-}
+// A client and a scripted server; most scripts begin with LogIn().
+class FtpSession : public FtpScriptedSession {};
 
 }  // namespace
 
@@ -66,15 +65,11 @@ TEST(FtpControl, MultiLineRepliesAreJudgedOnTheirLastLine) {
   ASSERT_TRUE(server.WaitDone());
 }
 
-TEST(FtpControl, RepliesSplitAcrossReadsAndSeveralInOneRead) {
-  FakeFtpServer server;
+TEST_F(FtpSession, RepliesSplitAcrossReadsAndSeveralInOneRead) {
   server.Send("22").Pause(50).Send("0 Re").Pause(50).Send("ady\r\n").Expect("USER anna")
       .Send("331 Password\r\n").Expect("PASS secret").Send("\r\nfoo bar\r\n 230 no\r\n230 In\r\n")
       .Expect("PWD").Send("257 \"/a\"\"b\" is current\r\n200 stray\r\n");
-  server.Start();
-  FtpTestClient c;
-  c.UseServer(server.Port());
-  ASSERT_TRUE(c->Connect());
+  Connect();
   EXPECT_TRUE(c->Pwd());
   EXPECT_EQ(c->DirResult(), "/a\"b");
   ASSERT_TRUE(c.WaitEnds(2));
@@ -86,15 +81,11 @@ TEST(FtpControl, RepliesSplitAcrossReadsAndSeveralInOneRead) {
   EXPECT_EQ(c->StatusCode(), 257);
 }
 
-TEST(FtpControl, EmptyCodeListTakesAnyReplyBelow500AndErrorMessageKeepsTheFirstFailure) {
-  FakeFtpServer server;
-  LogIn(server).Expect("NOOP").Reply("450 Busy").Expect("NOOP").Reply("500 What")
+TEST_F(FtpSession, EmptyCodeListTakesAnyReplyBelow500AndErrorMessageKeepsTheFirstFailure) {
+  LogIn().Expect("NOOP").Reply("450 Busy").Expect("NOOP").Reply("500 What")
       .Expect("CWD /x").Reply("550 No such dir").Expect("PWD").Reply("530 Not now")
       .Expect("SYST").Reply("215 UNIX");
-  server.Start();
-  FtpTestClient c;
-  c.UseServer(server.Port());
-  ASSERT_TRUE(c->Connect());
+  Connect();
   c->SetLocalFileName("NOOP");
   c->QuoteAsync();
   ASSERT_TRUE(c.WaitEnds(2));
@@ -154,32 +145,23 @@ TEST(FtpControl, RefusedConnectAndFailedLookupEndTheRequestWithTheirCodeAndFail)
   platform::closesocket(idle);
 }
 
-TEST(FtpControl, QuitEndsWith221AndALateCloseReportsNothingMore) {
-  FakeFtpServer server;
-  LogIn(server).Expect("QUIT").Reply("221 Bye").CloseControl();
-  server.Start();
-  FtpTestClient c;
-  c.UseServer(server.Port());
-  ASSERT_TRUE(c->Connect());
+TEST_F(FtpSession, QuitEndsWith221AndALateCloseReportsNothingMore) {
+  LogIn().Expect("QUIT").Reply("221 Bye").CloseControl();
+  Connect();
   EXPECT_TRUE(c->Quit());
   ASSERT_TRUE(c.WaitEnds(2));
   EXPECT_EQ(c.events, (Lines{"connected 0", "done ConnectAsync 0", "closed 0", "done QuitAsync 0"}));
-  peers::WaitUntil([] { return false; }, 200);
+  peers::Settle(200);
   EXPECT_EQ(c.ends.size(), 2u);
   EXPECT_THROW(c->PwdAsync(), FtpException);
 }
 
-TEST(FtpControl, AbortWhileIdleClosesWithoutEndingARequest) {
-  FakeFtpServer server;
-  LogIn(server);
-  server.Start();
-  FtpTestClient c;
-  c.UseServer(server.Port());
-  ASSERT_TRUE(c->Connect());
-  ASSERT_TRUE(c.WaitEnds(1));
+TEST_F(FtpSession, AbortWhileIdleClosesWithoutEndingARequest) {
+  LogIn();
+  Connect();
   c->AbortAsync();
   EXPECT_EQ(c->State(), TFtpClientState::ftpStateReady);
-  peers::WaitUntil([] { return false; }, 200);
+  peers::Settle(200);
   EXPECT_EQ(c.events, (Lines{"connected 0", "done ConnectAsync 0", "closed 0"}));
   EXPECT_FALSE(c->ControlConnected());
 }
@@ -200,14 +182,10 @@ TEST(FtpControl, AbortWhileResolvingEndsWith10004) {
   platform::SetTestHosts({});
 }
 
-TEST(FtpControl, CommandsAreLoggedAsRewrittenAndRefusalsHappenBeforeSending) {
-  FakeFtpServer server;
-  LogIn(server).Expect("CWD /rewritten").Reply("250 Ok");
-  server.Start();
-  FtpTestClient c;
-  c.UseServer(server.Port());
+TEST_F(FtpSession, CommandsAreLoggedAsRewrittenAndRefusalsHappenBeforeSending) {
+  LogIn().Expect("CWD /rewritten").Reply("250 Ok");
   EXPECT_THROW(c->PwdAsync(), FtpException) << "not connected";
-  ASSERT_TRUE(c->Connect());
+  Connect();
   c->OnCommand = [](QObject*, std::string& cmd) {
     if (cmd.starts_with("CWD")) cmd = "CWD /rewritten";
   };
@@ -225,13 +203,9 @@ TEST(FtpControl, CommandsAreLoggedAsRewrittenAndRefusalsHappenBeforeSending) {
   ASSERT_TRUE(server.WaitDone());
 }
 
-TEST(FtpControl, LineBreaksInArgumentsAreRefusedBeforeAnythingIsSent) {
-  FakeFtpServer server;
-  LogIn(server);
-  server.Start();
-  FtpTestClient c;
-  c.UseServer(server.Port());
-  ASSERT_TRUE(c->Connect());
+TEST_F(FtpSession, LineBreaksInArgumentsAreRefusedBeforeAnythingIsSent) {
+  LogIn();
+  Connect();
   c->SetHostFileName("a.txt\r\nDELE b.txt");
   EXPECT_THROW(c->MkdAsync(), FtpException);
   EXPECT_THROW(c->GetAsync(), FtpException);
@@ -239,7 +213,7 @@ TEST(FtpControl, LineBreaksInArgumentsAreRefusedBeforeAnythingIsSent) {
   EXPECT_THROW(c->QuoteAsync(), FtpException);
   c->SetHostDirName("x\r\nRMD y");
   EXPECT_THROW(c->DirectoryAsync(), FtpException) << "refused at the start of the sequence";
-  peers::WaitUntil([] { return false; }, 200);
+  peers::Settle(200);
   EXPECT_EQ(server.Commands(), (Lines{"USER anna", "PASS secret"}));
   EXPECT_EQ(c->State(), TFtpClientState::ftpStateReady);
 }

@@ -12,6 +12,7 @@
 
 #include "ftp/Ftpcli.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/FakeFtpServer.h"
 
 struct RequestEnd {
   TFtpRequest kind;
@@ -65,4 +66,23 @@ class FtpTestClient {
   std::vector<std::string> log;
   std::vector<RequestEnd> ends;
   std::vector<std::string> events;
+};
+
+// A client and a scripted server that logs it in as anna/secret.
+class FtpScriptedSession : public ::testing::Test {
+ protected:
+  peers::FakeFtpServer& LogIn() {
+    return server.Reply("220 Ready").Expect("USER anna").Reply("331 Password").Expect("PASS secret")
+        .Reply("230 In");
+  }
+  // Starts the script and connects; the connect is the first request that ends.
+  void Connect() {
+    server.Start();
+    c.UseServer(server.Port());
+    ASSERT_TRUE(c->Connect());
+    ASSERT_TRUE(c.WaitEnds(1));
+  }
+
+  peers::FakeFtpServer server;
+  FtpTestClient c;
 };

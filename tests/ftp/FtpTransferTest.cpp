@@ -18,21 +18,12 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-class FtpTransfer : public ::testing::Test {
+class FtpTransfer : public FtpScriptedSession {
  protected:
   void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
   // Logs in and expects PORT for the loopback address.
-  FakeFtpServer& Session() {
-    return server.Reply("220 Ready").Expect("USER anna").Reply("331 Password").Expect("PASS secret")
-        .Reply("230 In").ExpectPrefix("PORT 127,0,0,1,").Reply("200 Port ok");
-  }
-  void Connect() {
-    server.Start();
-    c.UseServer(server.Port());
-    ASSERT_TRUE(c->Connect());
-    ASSERT_TRUE(c.WaitEnds(1));
-  }
+  FakeFtpServer& Session() { return LogIn().ExpectPrefix("PORT 127,0,0,1,").Reply("200 Port ok"); }
   std::string Path(const char* name) { return dir.filePath(name).toStdString(); }
   std::string Read(const char* name) {
     QFile f(dir.filePath(name));
@@ -46,8 +37,6 @@ class FtpTransfer : public ::testing::Test {
   }
 
   QTemporaryDir dir;
-  FakeFtpServer server;
-  FtpTestClient c;
 };
 
 }  // namespace
@@ -101,8 +90,7 @@ TEST_F(FtpTransfer, FirstReplies125AndMultiLine150AreTakenAsStart) {
 }
 
 TEST_F(FtpTransfer, ServerThatConnectsAtPortIsServedForRetrievalAndStore) {
-  server.Reply("220 Ready").Expect("USER anna").Reply("331 Password").Expect("PASS secret").Reply("230 In")
-      .ExpectPrefix("PORT 127,0,0,1,").ConnectData().Pause(100).Reply("200 Port ok").Expect("RETR a")
+  LogIn().ExpectPrefix("PORT 127,0,0,1,").ConnectData().Pause(100).Reply("200 Port ok").Expect("RETR a")
       .Reply("125 Transfer starting").SendData("download").CloseData().Reply("226 Done")
       .ExpectPrefix("PORT 127,0,0,1,").ConnectData().Pause(100).Reply("200 Port ok").Expect("STOR b")
       .Reply("125 Transfer starting").ReceiveDataUntilClosed().Reply("226 Done");
@@ -310,8 +298,7 @@ TEST_F(FtpTransfer, SequenceSkipsEmptyCwdAndRestoresTheReplyBeforeQuit) {
 }
 
 TEST_F(FtpTransfer, RefusedCwdEndsTheSequenceAndKeepsTheSessionOpen) {
-  server.Reply("220 Ready").Expect("USER anna").Reply("331 Password").Expect("PASS secret").Reply("230 In")
-      .Expect("CWD /nope").Reply("550 No such directory");
+  LogIn().Expect("CWD /nope").Reply("550 No such directory");
   server.Start();
   c.UseServer(server.Port());
   c->SetHostDirName("/nope");
@@ -321,7 +308,7 @@ TEST_F(FtpTransfer, RefusedCwdEndsTheSequenceAndKeepsTheSessionOpen) {
   ASSERT_TRUE(c.WaitEnds(1));
   EXPECT_EQ(c.ends[0].error, 550);
   EXPECT_EQ(c->ErrorMessage(), "550 No such directory");
-  peers::WaitUntil([] { return false; }, 200);
+  peers::Settle(200);
   EXPECT_EQ(server.Commands(), (Lines{"USER anna", "PASS secret", "CWD /nope"}));
   EXPECT_TRUE(c->ControlConnected());
   ASSERT_TRUE(server.WaitDone());

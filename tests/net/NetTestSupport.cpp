@@ -8,20 +8,6 @@
 
 namespace nettest {
 
-bool WaitUntil(const std::function<bool()>& done, std::uint32_t ms) {
-  const auto start = platform::GetTickCount();
-  while (!done()) {
-    if (platform::GetTickCount() - start > ms) return false;
-    platform::WaitForEvents(20);
-  }
-  return true;
-}
-
-void Settle(std::uint32_t ms) {
-  const auto start = platform::GetTickCount();
-  while (platform::GetTickCount() - start < ms) platform::WaitForEvents(20);
-}
-
 std::string ErrorOf(const std::function<void()>& call) {
   try {
     call();

@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "net/WSocket.h"
+#include "tests/support/EventWait.h"
 
 namespace nettest {
 
-// Waits inside the event loop until the condition holds; false after ms.
-bool WaitUntil(const std::function<bool()>& done, std::uint32_t ms = 5000);
-// Lets the loop run for a while, for checks that something does not happen.
-void Settle(std::uint32_t ms = 150);
+using peers::Settle;
+using peers::WaitUntil;
 
 // The message of the ESocketException that the call raises; empty when none.
 std::string ErrorOf(const std::function<void()>& call);

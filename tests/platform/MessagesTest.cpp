@@ -1,5 +1,7 @@
 #include "platform/Messages.h"
 #include "platform/Sockets.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/TestWindow.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -14,37 +16,11 @@ using namespace platform;
 
 namespace {
 
-// Each test window's extra storage points at a std::function that handles its messages.
-using Handler = std::function<void(UINT, WPARAM, LPARAM)>;
+using Handler = testsupport::MessageHandler;
 
-LRESULT TestWndProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-  if (auto* handler = reinterpret_cast<Handler*>(GetWindowLongPtrA(hwnd, 0))) (*handler)(msg, w, l);
-  return DefWindowProcA(hwnd, msg, w, l);
-}
+HWND MakeWindow(Handler* handler) { return testsupport::MakeTestWindow(handler); }
 
-HWND MakeWindow(Handler* handler) {
-  static const bool registered = [] {
-    WNDCLASSA wc;
-    wc.lpfnWndProc = TestWndProc;
-    wc.cbWndExtra = sizeof(void*);
-    wc.lpszClassName = "KavoTestWindow";
-    return RegisterClassA(wc) != 0;
-  }();
-  EXPECT_TRUE(registered);
-  HWND hwnd = CreateWindowExA(0, "KavoTestWindow", "", 0, 0, 0, 0, 0);
-  SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(handler));
-  return hwnd;
-}
-
-// Waits inside the event loop until the condition holds or 5 s pass.
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > 5000) return false;
-    WaitForEvents(50);
-  }
-  return true;
-}
+using peers::WaitUntil;
 
 }  // namespace
 
@@ -160,7 +136,7 @@ TEST(Messages, ExceptionLeavingHandlerGoesToApplicationHandler) {
 
 TEST(Messages, RegisteringAClassTwiceFailsAndUnknownClassGivesNoWindow) {
   WNDCLASSA wc;
-  wc.lpfnWndProc = TestWndProc;
+  wc.lpfnWndProc = DefWindowProcA;
   wc.lpszClassName = "KavoTwice";
   EXPECT_NE(RegisterClassA(wc), 0);
   EXPECT_EQ(RegisterClassA(wc), 0);

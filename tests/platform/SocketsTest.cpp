@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/Messages.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/TestWindow.h"
 
 using namespace platform;
 
@@ -24,16 +26,11 @@ struct Note {
 class Recorder {
  public:
   Recorder() {
-    static const bool registered = [] {
-      WNDCLASSA wc;
-      wc.lpfnWndProc = Proc;
-      wc.cbWndExtra = sizeof(void*);
-      wc.lpszClassName = "KavoSocketTestWindow";
-      return RegisterClassA(wc) != 0;
-    }();
-    EXPECT_TRUE(registered);
-    hwnd = CreateWindowExA(0, "KavoSocketTestWindow", "", 0, 0, 0, 0, 0);
-    SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(this));
+    handler = [this](UINT msg, WPARAM w, LPARAM l) {
+      notes.push_back({w, WSAGETSELECTEVENT(l), WSAGETSELECTERROR(l), msg});
+      if (onNote) onNote(notes.back());
+    };
+    hwnd = testsupport::MakeTestWindow(&handler);
   }
   ~Recorder() { DestroyWindow(hwnd); }
 
@@ -54,30 +51,11 @@ class Recorder {
   std::function<void(const Note&)> onNote;
 
  private:
-  static LRESULT Proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-    auto* self = reinterpret_cast<Recorder*>(GetWindowLongPtrA(h, 0));
-    if (self) {
-      self->notes.push_back({w, WSAGETSELECTEVENT(l), WSAGETSELECTERROR(l), msg});
-      if (self->onNote) self->onNote(self->notes.back());
-    }
-    return 0;
-  }
+  testsupport::MessageHandler handler;
 };
 
-bool WaitUntil(const std::function<bool()>& done, std::uint32_t ms = 5000) {
-  const auto start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > ms) return false;
-    WaitForEvents(20);
-  }
-  return true;
-}
-
-// Lets the loop run for a while, for checks that something does NOT happen.
-void Settle(std::uint32_t ms = 150) {
-  const auto start = GetTickCount();
-  while (GetTickCount() - start < ms) WaitForEvents(20);
-}
+using peers::Settle;
+using peers::WaitUntil;
 
 sockaddr_in Loopback(std::uint16_t port) {
   sockaddr_in a{};
@@ -224,7 +202,8 @@ TEST_F(Sockets, WouldBlockSendIsFollowedByWriteOnceThereIsRoom) {
   const auto writesBefore = rec.Events(client).size();
   Settle(100);
   EXPECT_EQ(rec.Events(client).size(), writesBefore) << "no write event while the buffer is full";
-  // Drain the other side; the client is told it may send again.
+  // Drain the other side, woken by its reads; the client is told it may send again.
+  ASSERT_EQ(WSAAsyncSelect(server, rec.hwnd, WM_USER + 1, FD_READ), 0);
   long got = 0;
   std::vector<char> sink(65536);
   ASSERT_TRUE(WaitUntil([&] {
@@ -283,6 +262,8 @@ TEST_F(Sockets, LingeringCloseAnswersWouldBlockWhileDataIsUnsent) {
   EXPECT_EQ(platform::closesocket(client), SOCKET_ERROR);
   EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
   EXPECT_LT(GetTickCount() - t0, 500u) << "closesocket must not block";
+  // Drain the other side, woken by its reads, until the close goes through.
+  ASSERT_EQ(WSAAsyncSelect(server, rec.hwnd, WM_USER + 1, FD_READ), 0);
   std::vector<char> sink(65536);
   ASSERT_TRUE(WaitUntil([&] {
     while (platform::recv(server, sink.data(), static_cast<int>(sink.size()), 0) > 0) {

@@ -14,4 +14,6 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   return true;
 }
 
+void Settle(int ms) { WaitUntil([] { return false; }, ms); }
+
 }  // namespace peers

@@ -7,6 +7,8 @@
 namespace peers {
 
 // Processes events until the condition holds (true) or timeoutMs pass (false).
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+// Processes events for ms, for checks that something does not happen.
+void Settle(int ms = 150);
 
 }  // namespace peers
