@@ -31,7 +31,6 @@ TEST_P(ClassicUnixLine, ReadsNameSizeDateAndKind) {
   EXPECT_EQ(Describe(ParseExactCopy(GetParam().line)), Describe(GetParam().entry));
 }
 
-// clang-format off
 INSTANTIATE_TEST_SUITE_P(Rules, ClassicUnixLine, ::testing::Values(
     LineCase{"drwxr-xr-x   2 owner    group        4096 Mar 14 12:30 pub",
              ListingEntry{"pub", "4096", "Mar 14 12:30", true}},
@@ -80,7 +79,6 @@ INSTANTIATE_TEST_SUITE_P(Rules, ClassicUnixLine, ::testing::Values(
     LineCase{"-rw-r--r--   1 owner    group          10 Mar 14 12:30:15 seconds.txt", std::nullopt},
     LineCase{" -rw-r--r--  1 owner    group          10 Mar 14 12:30 indented.txt", std::nullopt},
     LineCase{"-rw-r--r-x-  1 owner    group          10 Mar 14 12:30 odd-mode.txt", std::nullopt}));
-// clang-format on
 
 TEST(HostileListingLine, NamesAreKeptAsTheServerGaveThem) {
   const std::string head = "-rw-r--r--   1 owner    group          10 Mar 14 12:30 ";

@@ -32,7 +32,6 @@ struct Item {
 
 constexpr long long kBeyond4GiB = (1LL << 32) + 1;
 
-// clang-format off
 constexpr Item kItems[] = {
     {"plain.txt",           Kind::File,   "",          5,           false, "plain.txt",                 false},
     {"old.txt",             Kind::File,   "",          3,           true,  "old.txt",                   false},
@@ -54,7 +53,6 @@ constexpr Item kItems[] = {
     {"dirlink",             Kind::Link,   "sub",       0,           false, "dirlink",                   true},
     {"filelink.txt",        Kind::Link,   "plain.txt", 0,           true,  "filelink.txt -> plain.txt", false},
 };
-// clang-format on
 
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
