@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QShowEvent>
 
 #include "controls/CentreOnScreen.h"
 #include "controls/PixelFont.h"
@@ -27,7 +28,7 @@ bool IsDirectory(const std::string& path) {
   return attributes != platform::INVALID_FILE_ATTRIBUTES && (attributes & platform::FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Clears a flag when the scope ends, however it ends.
+// Raises a flag for as long as it lives, however its scope ends.
 class FlagHold {
  public:
   explicit FlagHold(bool& flag) : flag_(flag) { flag_ = true; }
@@ -84,7 +85,8 @@ void TForm1::SetUpControls() {
 }
 
 void TForm1::Bind(QAbstractButton* button, void (TForm1::*handler)()) {
-  connect(button, &QAbstractButton::clicked, this, [this, handler] { platform::RunGuarded([&] { (this->*handler)(); }); });
+  connect(button, &QAbstractButton::clicked, this,
+          [this, handler] { platform::RunGuarded([&] { (this->*handler)(); }); });
 }
 
 void TForm1::SetUpFtpClient() {
@@ -100,7 +102,9 @@ void TForm1::SetUpFtpClient() {
   FtpClient1->OnSessionConnected = [this](QObject* Sender, std::uint16_t Error) {
     FtpClient1SessionConnected(Sender, Error);
   };
-  FtpClient1->OnSessionClosed = [this](QObject* Sender, std::uint16_t Error) { FtpClient1SessionClosed(Sender, Error); };
+  FtpClient1->OnSessionClosed = [this](QObject* Sender, std::uint16_t Error) {
+    FtpClient1SessionClosed(Sender, Error);
+  };
   FtpClient1->OnRequestDone = [this](QObject* Sender, TFtpRequest RqType, std::uint16_t Error) {
     FtpClient1RequestDone(Sender, RqType, Error);
   };
@@ -111,7 +115,8 @@ void TForm1::RestoreNormalCursor() {
 }
 
 void TForm1::showEvent(QShowEvent* event) {
-  controls::CentreOnScreen(*this);
+  // Centred when shown, not when restored from the task bar.
+  if (!event->spontaneous()) controls::CentreOnScreen(*this);
   QDialog::showEvent(event);
 }
 
@@ -260,7 +265,8 @@ void TForm1::ConnectButClick() {
   TransferForm.RemoteTreeView->setCurrentItem(State.RemoteRoot);
   ChangeDirAndList(TransferForm, *FtpClient1, "/", State.RemoteRoot);
   // Read again: whatever ran inside the listing's waits may have emptied the tree.
-  if (State.RemoteRoot) TransferForm.RemoteTreeView->expandRecursively(TransferForm.RemoteTreeView->indexFromItem(State.RemoteRoot));
+  if (State.RemoteRoot)
+    TransferForm.RemoteTreeView->expandRecursively(TransferForm.RemoteTreeView->indexFromItem(State.RemoteRoot));
   RestoreNormalCursor();
 }
 

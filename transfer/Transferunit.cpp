@@ -2,7 +2,9 @@
 
 #include <QBitmap>
 #include <QHeaderView>
+#include <QShowEvent>
 
+#include "controls/CentreOnScreen.h"
 #include "controls/HandCursor.h"
 #include "controls/PixelFont.h"
 #include "platform/AnsiText.h"
@@ -143,6 +145,12 @@ void TTransferForm::FormCreate() {
   char buffer[256] = {};
   const platform::DWORD length = platform::GetTempPathA(255, buffer);
   FState.TempDir = length > 0 && length < 255 ? std::string(buffer, length) : std::string();
+}
+
+void TTransferForm::showEvent(QShowEvent* event) {
+  // Centred when shown, not when restored from the task bar.
+  if (!event->spontaneous()) controls::CentreOnScreen(*this);
+  QMainWindow::showEvent(event);
 }
 
 void TTransferForm::ParseDir() {}

@@ -47,6 +47,9 @@ class TTransferForm : public QMainWindow, public Ui::TTransferForm {
   // Armed when the window is first shown; its one tick starts the session.
   QTimer Timer1;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void SetUpControls();
 

@@ -3,8 +3,10 @@
 // real ones, and reports every failure.
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -29,8 +31,14 @@ constexpr char kRootListing[] = "drwxr-xr-x   2 owner    group        4096 Jan  
 
 // PORT, LIST and the listing over the data connection.
 FakeFtpServer& List(FakeFtpServer& server, const std::string& listing) {
-  return server.ExpectPrefix("PORT 127,0,0,1,").Reply("200 Port ok").Expect("LIST").Reply("150 Here it comes")
-      .ConnectData().SendData(listing).CloseData().Reply("226 Done");
+  return server.ExpectPrefix("PORT 127,0,0,1,")
+      .Reply("200 Port ok")
+      .Expect("LIST")
+      .Reply("150 Here it comes")
+      .ConnectData()
+      .SendData(listing)
+      .CloseData()
+      .Reply("226 Done");
 }
 
 FakeFtpServer& LogIn(FakeFtpServer& server) {
@@ -43,6 +51,20 @@ class ConnectFlow : public SessionWindows {
     server.Start();
     UseServer(server.Port(), "anna", "secret");
     login->ConnectButClick();
+  }
+  // A successful connect with "Directory Listings" off: the dispatcher lists
+  // nothing; only the connect's own listing of "/" runs, still in binary mode.
+  void ConnectWithoutListings(FakeFtpServer& server) {
+    LogIn(server)
+        .Expect("PWD")
+        .Reply("257 \"/\"")
+        .Expect("CWD /")
+        .Reply("250 Changed")
+        .Expect("PWD")
+        .Reply("257 \"/\"");
+    List(server, kRootListing);
+    login->AutoDirCB->setChecked(false);
+    Connect(server);
   }
 };
 
@@ -71,7 +93,12 @@ class DialogsWithUser : public platform::Dialogs {
 
 TEST_F(ConnectFlow, ASuccessfulConnectRunsTheWholeChainInsideTheConnect) {
   FakeFtpServer server;
-  LogIn(server).Expect("CWD /pub").Reply("250 Changed").Expect("PWD").Reply("257 \"/pub\"").Expect("TYPE A")
+  LogIn(server)
+      .Expect("CWD /pub")
+      .Reply("250 Changed")
+      .Expect("PWD")
+      .Reply("257 \"/pub\"")
+      .Expect("TYPE A")
       .Reply("200 Type A");
   List(server, kPubListing);
   // Then the connect lists "/" (after the directory change, the dispatcher lists once more).
@@ -116,7 +143,8 @@ TEST_F(ConnectFlow, ASuccessfulConnectRunsTheWholeChainInsideTheConnect) {
   EXPECT_EQ(state.LastErrorCode, 0);
   EXPECT_FALSE(state.ListingActive);
   EXPECT_TRUE(TestDialogs().Messages().empty());
-  EXPECT_EQ(transfer->windowTitle(), QString::fromUtf8("Kavo´s FTP Client v. 1.01 Beta - Transfer Files to/from:  127.0.0.1"));
+  EXPECT_EQ(transfer->windowTitle(),
+            QString::fromUtf8("Kavo´s FTP Client v. 1.01 Beta - Transfer Files to/from:  127.0.0.1"));
   EXPECT_EQ(transfer->StatusBar1->PanelText(1), "Connected");
   EXPECT_EQ(login->StatusBar1->PanelText(1), "Connected");
   ASSERT_NE(state.RemoteRoot, nullptr);
@@ -126,20 +154,22 @@ TEST_F(ConnectFlow, ASuccessfulConnectRunsTheWholeChainInsideTheConnect) {
 }
 
 TEST_F(ConnectFlow, WithoutDirectoryListingsTheDispatcherListsNothing) {
+  // Another window is in front; the finished print-directory brings the transfer window forward.
+  transfer->show();
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(peers::WaitUntil([&] { return QApplication::activeWindow() == &other; }));
   FakeFtpServer server;
-  LogIn(server).Expect("PWD").Reply("257 \"/\"").Expect("CWD /").Reply("250 Changed").Expect("PWD")
-      .Reply("257 \"/\"");
-  // Only the connect's own listing, still in binary mode.
-  List(server, kRootListing);
-  login->AutoDirCB->setChecked(false);
-  Connect(server);
+  ConnectWithoutListings(server);
   ASSERT_TRUE(server.WaitDone());
+  EXPECT_TRUE(peers::WaitUntil([&] { return QApplication::activeWindow() == transfer.get(); }));
   EXPECT_EQ(server.Commands().size(), 7u);
-  EXPECT_EQ(Dialogue(), (Lines{"> USER anna", "> PASS ??????", "Done (request=ConnectAsync  error code=0)", "> PWD",
-                               "Done (request=PwdAsync  error code=0)", "> CWD /",
-                               "Done (request=CwdAsync  error code=0)", "> PWD",
-                               "Done (request=PwdAsync  error code=0)", "> PORT", "> LIST",
-                               "Done (request=DirAsync  error code=0)"}));
+  EXPECT_EQ(
+      Dialogue(),
+      (Lines{"> USER anna", "> PASS ??????", "Done (request=ConnectAsync  error code=0)", "> PWD",
+             "Done (request=PwdAsync  error code=0)", "> CWD /", "Done (request=CwdAsync  error code=0)", "> PWD",
+             "Done (request=PwdAsync  error code=0)", "> PORT", "> LIST", "Done (request=DirAsync  error code=0)"}));
   EXPECT_EQ(ListingFile(), kRootListing);
 }
 
@@ -163,8 +193,17 @@ TEST_F(ConnectFlow, EachFailureIsLoggedRecordedAndShown) {
     TestDialogs().Clear();
     CreateWindows();
     FakeFtpServer server;
-    LogIn(server).Expect("PWD").Reply(c.reply).Expect("CWD /").Reply("250 Changed").Expect("PWD").Reply("257 \"/\"")
-        .ExpectPrefix("PORT ").Reply("200 Port ok").Expect("LIST").Reply("550 Nothing here");
+    LogIn(server)
+        .Expect("PWD")
+        .Reply(c.reply)
+        .Expect("CWD /")
+        .Reply("250 Changed")
+        .Expect("PWD")
+        .Reply("257 \"/\"")
+        .ExpectPrefix("PORT ")
+        .Reply("200 Port ok")
+        .Expect("LIST")
+        .Reply("550 Nothing here");
     login->AutoDirCB->setChecked(false);
     Connect(server);
     ASSERT_TRUE(server.WaitDone());
@@ -201,29 +240,78 @@ TEST_F(ConnectFlow, ARefusedConnectionIsReportedAndNothingFollows) {
 
 TEST_F(ConnectFlow, ARefusedLoginIsReportedAndTheSessionStaysLoggedOut) {
   FakeFtpServer server;
-  server.Reply("220 Ready").Expect("USER anna").Reply("331 Password").Expect("PASS secret")
+  server.Reply("220 Ready")
+      .Expect("USER anna")
+      .Reply("331 Password")
+      .Expect("PASS secret")
       .Reply("530 Login incorrect.");
   // The connect's listing of "/" meets the logged-out session.
-  server.Expect("CWD /").Reply("530 Please login").Expect("PWD").Reply("530 Please login").Expect("TYPE A")
-      .Reply("530 Please login").ExpectPrefix("PORT ").Reply("530 Please login").ExpectPrefix("PORT ")
+  server.Expect("CWD /")
+      .Reply("530 Please login")
+      .Expect("PWD")
+      .Reply("530 Please login")
+      .Expect("TYPE A")
+      .Reply("530 Please login")
+      .ExpectPrefix("PORT ")
+      .Reply("530 Please login")
+      .ExpectPrefix("PORT ")
       .Reply("530 Please login");
   Connect(server);
   ASSERT_TRUE(server.WaitDone());
 
   // The message of a failure stays until a sequence (CONNECT, LIST) starts.
-  EXPECT_EQ(TestDialogs().Messages(),
-            (Lines{"Error =  (530 Login incorrect.)", "Error =  (530 Login incorrect.)",
-                   "Error =  (530 Login incorrect.)", "Error =  (530 Login incorrect.)", "Error =  (530 Please login)",
-                   "Error =  (530 Please login)"}));
+  EXPECT_EQ(TestDialogs().Messages(), (Lines{"Error =  (530 Login incorrect.)", "Error =  (530 Login incorrect.)",
+                                             "Error =  (530 Login incorrect.)", "Error =  (530 Login incorrect.)",
+                                             "Error =  (530 Please login)", "Error =  (530 Please login)"}));
   EXPECT_EQ(Dialogue()[2], "Done (request=ConnectAsync  error code=530)");
   EXPECT_FALSE(state.Connected);
   EXPECT_EQ(state.LastErrorCode, 530);
 }
 
+// The server refuses with code and closes: the refusal is shown, and the
+// connect's listing finds no session to send anything on.
+void ExpectRefusedAndClosed(SessionWindows& windows, int code, const std::string& reply) {
+  EXPECT_EQ(TestDialogs().Messages(), Lines{"Error =  (" + reply + ")"});
+  const Lines dialogue = windows.Dialogue();
+  ASSERT_FALSE(dialogue.empty());
+  EXPECT_EQ(dialogue.back(), "Done (request=ConnectAsync  error code=" + std::to_string(code) + ")");
+  EXPECT_FALSE(windows.state.Connected);
+  EXPECT_EQ(windows.transfer->StatusBar1->PanelText(1), "Not Connected");
+}
+
+TEST_F(ConnectFlow, AWelcomeOf421ThatClosesEndsTheSession) {
+  FakeFtpServer server;
+  server.Reply("421 Too many connections").CloseControl();
+  Connect(server);
+  ASSERT_TRUE(server.WaitDone());
+  ExpectRefusedAndClosed(*this, 421, "421 Too many connections");
+}
+
+TEST_F(ConnectFlow, ARefusedLoginThatClosesEndsTheSession) {
+  FakeFtpServer server;
+  server.Reply("220 Ready")
+      .Expect("USER anna")
+      .Reply("331 Password")
+      .Expect("PASS secret")
+      .Reply("530 Login incorrect.")
+      .CloseControl();
+  Connect(server);
+  ASSERT_TRUE(server.WaitDone());
+  ExpectRefusedAndClosed(*this, 530, "530 Login incorrect.");
+}
+
 TEST_F(ConnectFlow, ClicksAndClosesInsideTheNestedWaitsReachNothingDestroyed) {
   FakeFtpServer server;
-  server.Reply("220 Ready").Expect("USER anna").Reply("331 Password").Expect("PASS secret").Reply("530 No.")
-      .Expect("QUIT").Reply("221 Bye").CloseControl();
+  server.Reply("220 Ready")
+      .Expect("USER anna")
+      .Reply("331 Password")
+      .Expect("PASS secret")
+      .Reply("530 No.")
+      .Expect("QUIT")
+      .Reply("221 Bye")
+      .CloseControl();
+  server.Start();
+  UseServer(server.Port(), "anna", "secret");
   auto dialogs = std::make_shared<DialogsWithUser>();
   // While the connect's failure is shown (the connect's wait still on the
   // stack): Connect again, Abort, and close both windows.
@@ -234,15 +322,20 @@ TEST_F(ConnectFlow, ClicksAndClosesInsideTheNestedWaitsReachNothingDestroyed) {
     transfer->close();
   };
   const auto previous = platform::SetDialogs(dialogs);
-  Connect(server);
+  // The user presses Connect in the modal login window.
+  transfer->show();
+  QTimer::singleShot(0, login, [&] { login->ConnectBut->click(); });
+  login->exec();
   platform::SetDialogs(previous);
   ASSERT_TRUE(server.WaitDone());
+  EXPECT_FALSE(login->isVisible());
+  EXPECT_FALSE(transfer->isVisible());
 
   EXPECT_EQ(dialogs->messages, Lines{"Error =  (530 No.)"});
   const Lines log = Log();
   EXPECT_EQ(std::count(log.begin(), log.end(), "Connecting to 127.0.0.1 ..."), 1) << "the second Connect is ignored";
-  EXPECT_EQ(Dialogue(), (Lines{"> USER anna", "> PASS ??????", "Done (request=ConnectAsync  error code=530)",
-                               "> QUIT", "Done (request=QuitAsync  error code=0)"}));
+  EXPECT_EQ(Dialogue(), (Lines{"> USER anna", "> PASS ??????", "Done (request=ConnectAsync  error code=530)", "> QUIT",
+                               "Done (request=QuitAsync  error code=0)"}));
   EXPECT_NE(std::find(log.begin(), log.end(), "Disconnected"), log.end());
   EXPECT_EQ(transfer->StatusBar1->PanelText(1), "Not Connected");
   ASSERT_NE(state.RemoteRoot, nullptr);
@@ -252,11 +345,7 @@ TEST_F(ConnectFlow, ClicksAndClosesInsideTheNestedWaitsReachNothingDestroyed) {
 
 TEST_F(ConnectFlow, DestroyingTheWindowsDuringASessionReportsToNoWindow) {
   FakeFtpServer server;
-  LogIn(server).Expect("PWD").Reply("257 \"/\"").Expect("CWD /").Reply("250 Changed").Expect("PWD")
-      .Reply("257 \"/\"");
-  List(server, kRootListing);
-  login->AutoDirCB->setChecked(false);
-  Connect(server);
+  ConnectWithoutListings(server);
   ASSERT_TRUE(server.WaitDone());
   ASSERT_TRUE(login->FtpClient1->ControlConnected());
   // The client closes its connection with the login window; the log is gone by then.
@@ -339,11 +428,11 @@ TEST_P(ConnectFlowRealServer, ConnectsListsAndListsAgainAfterAnUpload) {
   client.SetLocalFileName("C:\\down.txt");
   client.Get();
   const Lines dialogue = Dialogue();
-  EXPECT_EQ(Lines(dialogue.begin() + before, dialogue.end()),
-            (Lines{"> PORT", "> STOR up.txt", "Done (request=PutAsync  error code=0)", "> TYPE A",
-                   "Done (request=TypeSetAsync  error code=0)", "> PORT", "> LIST",
-                   "Done (request=DirAsync  error code=0)", "> PORT", "> RETR up.txt",
-                   "Done (request=GetAsync  error code=0)"}));
+  EXPECT_EQ(
+      Lines(dialogue.begin() + before, dialogue.end()),
+      (Lines{"> PORT", "> STOR up.txt", "Done (request=PutAsync  error code=0)", "> TYPE A",
+             "Done (request=TypeSetAsync  error code=0)", "> PORT", "> LIST", "Done (request=DirAsync  error code=0)",
+             "> PORT", "> RETR up.txt", "Done (request=GetAsync  error code=0)"}));
   EXPECT_NE(ListingFile().find(" up.txt\r\n"), std::string::npos) << ListingFile();
   EXPECT_TRUE(QFile::exists(driveC.filePath("down.txt")));
 }
@@ -358,7 +447,8 @@ TEST_P(ConnectFlowRealServer, ARefusedLoginShowsTheServersReply) {
   ASSERT_FALSE(messages.empty());
   EXPECT_TRUE(messages[0].starts_with("Error =  (530 ")) << messages[0];
   const Lines dialogue = Dialogue();
-  const auto done = std::find_if(dialogue.begin(), dialogue.end(), [](const std::string& line) { return line.starts_with("Done"); });
+  const auto done =
+      std::find_if(dialogue.begin(), dialogue.end(), [](const std::string& line) { return line.starts_with("Done"); });
   ASSERT_NE(done, dialogue.end());
   EXPECT_EQ(*done, "Done (request=ConnectAsync  error code=530)");
   EXPECT_FALSE(state.Connected);

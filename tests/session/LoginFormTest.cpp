@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QScreen>
 
 #include <optional>
 
@@ -33,6 +34,10 @@ TEST_F(LoginWindow, IsLaidOutAsDesigned) {
   EXPECT_FALSE(login->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(login->windowFlags() & Qt::WindowSystemMenuHint);
   EXPECT_EQ(login->parentWidget(), transfer.get()) << "stays above the transfer window";
+  login->show();
+  const QPoint centre = login->screen()->availableGeometry().center();
+  EXPECT_LE((login->frameGeometry().center() - centre).manhattanLength(), 1);
+  login->hide();
 
   EXPECT_EQ(login->PageControl1->tabText(0), "&Login information");
   EXPECT_EQ(login->PageControl1->tabText(1), "&Advanced settings");
@@ -43,8 +48,8 @@ TEST_F(LoginWindow, IsLaidOutAsDesigned) {
   EXPECT_EQ(login->Anonymous->text(), "Anonymous");
   EXPECT_EQ(login->ForceLowerCB->text(), "Force Lowercase Filenames");
   EXPECT_EQ(login->AutoDirCB->text(), "Directory Listings");
-  for (const char* label : {"Host Address", "User Name", "Password", "FTP Port", "Initial Local Directory",
-                            "Initial Remote Directory"}) {
+  for (const char* label :
+       {"Host Address", "User Name", "Password", "FTP Port", "Initial Local Directory", "Initial Remote Directory"}) {
     const auto labels = login->findChildren<QLabel*>();
     EXPECT_EQ(std::count_if(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == label; }), 1) << label;
   }
@@ -90,10 +95,8 @@ TEST_F(LoginWindow, TheLogMasksThePasswordOnly) {
     const char* message;
     const char* logged;
   } cases[] = {
-      {"> PASS secret", "> PASS ??????"},
-      {"> PASS ", "> PASS ??????"},
-      {"> USER anna", "> USER anna"},
-      {"< 331 Password required for anna", "< 331 Password required for anna"},
+      {"> PASS secret", "> PASS ??????"}, {"> PASS ", "> PASS ??????"},
+      {"> USER anna", "> USER anna"},     {"< 331 Password required for anna", "< 331 Password required for anna"},
       {"! PASSIVE", "! PASSIVE"},
   };
   transfer->Memo1->clear();
@@ -234,7 +237,8 @@ TEST_F(LoginWindow, ConnectOpensTheInitialLocalDirectory) {
 
 TEST_F(LoginWindow, ProfileErrorsStopTheConnect) {
   std::vector<std::string> reported;
-  const auto previous = platform::SetApplicationExceptionHandler([&](const std::exception& e) { reported.push_back(e.what()); });
+  const auto previous =
+      platform::SetApplicationExceptionHandler([&](const std::exception& e) { reported.push_back(e.what()); });
   login->HostNameEdit->setText("127.0.0.1");
   login->PortEdit->setText("twenty-one");
   TestDialogs().QueueInput("home");

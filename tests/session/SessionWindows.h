@@ -15,7 +15,7 @@
 #include "transfer/Transferunit.h"
 
 class SessionWindows : public ::testing::Test {
- protected:
+ public:
   SessionWindows();
   ~SessionWindows() override;
 

@@ -3,6 +3,7 @@
 
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -12,9 +13,7 @@ namespace {
 
 class TransferWindow : public ::testing::Test {
  protected:
-  TransferWindow() : savedRuntimeDir(qgetenv("XDG_RUNTIME_DIR")) {
-    qputenv("XDG_RUNTIME_DIR", temp.path().toUtf8());
-  }
+  TransferWindow() : savedRuntimeDir(qgetenv("XDG_RUNTIME_DIR")) { qputenv("XDG_RUNTIME_DIR", temp.path().toUtf8()); }
   ~TransferWindow() override { qputenv("XDG_RUNTIME_DIR", savedRuntimeDir); }
 
   QTemporaryDir temp;
@@ -56,9 +55,12 @@ TEST_F(TransferWindow, HasEveryControlWithItsSettings) {
     const char* caption;
     int top;
     const char* tip;
-  } buttons[] = {{form.SpeedButton2, "Kavo´s", 145, ""},        {form.SpeedButton4, "Upload", 221, ""},
-                 {form.SpeedButton3, "Download", 262, ""},     {form.SpeedButton6, "New", 329, "New Connection"},
-                 {form.SpeedButton1, "Abort", 403, "Abort transfer"}, {form.SpeedButton5, "Exit", 452, ""}};
+  } buttons[] = {{form.SpeedButton2, "Kavo´s", 145, ""},
+                 {form.SpeedButton4, "Upload", 221, ""},
+                 {form.SpeedButton3, "Download", 262, ""},
+                 {form.SpeedButton6, "New", 329, "New Connection"},
+                 {form.SpeedButton1, "Abort", 403, "Abort transfer"},
+                 {form.SpeedButton5, "Exit", 452, ""}};
   for (const auto& b : buttons) {
     SCOPED_TRACE(b.caption);
     EXPECT_EQ(b.button->text(), QString::fromUtf8(b.caption));
@@ -101,8 +103,8 @@ TEST_F(TransferWindow, HasEveryControlWithItsSettings) {
   EXPECT_FALSE(form.LocalDirTree->FastLoad());
   EXPECT_EQ(form.LocalDirTree->InitialDirectory(), "c:\\");
   EXPECT_EQ(form.LocalDirTree->DriveTypes(),
-            (TDriveTypes{TDriveType::drtUnknown, TDriveType::drtRemovable, TDriveType::drtFixed,
-                         TDriveType::drtRemote, TDriveType::drtCDRom, TDriveType::drtRamDisk}));
+            (TDriveTypes{TDriveType::drtUnknown, TDriveType::drtRemovable, TDriveType::drtFixed, TDriveType::drtRemote,
+                         TDriveType::drtCDRom, TDriveType::drtRamDisk}));
   EXPECT_FALSE(form.LocalDirTree->ShowShareOverlay());
   EXPECT_FALSE(form.LocalDirTree->AcceptDropFiles());
 
@@ -157,6 +159,8 @@ TEST_F(TransferWindow, TheTreePicturesAreSixWithOliveTransparent) {
 TEST_F(TransferWindow, TheLayoutKeepsItsHeightsWhenResized) {
   TTransferForm form(state);
   form.show();
+  const QPoint centre = form.screen()->availableGeometry().center();
+  EXPECT_LE((form.frameGeometry().center() - centre).manhattanLength(), 1);
   for (const QSize size : {QSize(931, 649), QSize(1200, 800)}) {
     form.resize(size);
     QCoreApplication::processEvents();
