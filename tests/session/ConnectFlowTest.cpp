@@ -48,6 +48,10 @@ FakeFtpServer& LogIn(FakeFtpServer& server) {
 class ConnectFlow : public SessionWindows {
  protected:
   void Connect(FakeFtpServer& server) {
+    // Nothing here aborts a request, so an abort is a wait that gave up.
+    login->FtpClient1->OnStateChange = [this](QObject*) {
+      if (login->FtpClient1->State() == TFtpClientState::ftpStateAborting) timedOut = true;
+    };
     server.Start();
     UseServer(server.Port(), "anna", "secret");
     login->ConnectButClick();
@@ -66,6 +70,27 @@ class ConnectFlow : public SessionWindows {
     login->AutoDirCB->setChecked(false);
     Connect(server);
   }
+
+  void TearDown() override { EXPECT_FALSE(timedOut) << "a blocking call waited for the time-out"; }
+
+  // The server refused with code and closed: the refusal is shown first, and
+  // the connect's own listing, which may start before the close has arrived,
+  // fails at once.
+  void ExpectRefusedAndClosed(int code, const std::string& reply) {
+    const Lines messages = TestDialogs().Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(), "Error =  (" + reply + ")");
+    Lines done;
+    for (const std::string& line : Dialogue())
+      if (line.starts_with("Done")) done.push_back(line);
+    ASSERT_FALSE(done.empty());
+    EXPECT_EQ(done.front(), "Done (request=ConnectAsync  error code=" + std::to_string(code) + ")");
+    for (const std::string& line : done) EXPECT_FALSE(line.ends_with("=0)")) << line;
+    EXPECT_FALSE(state.Connected);
+    EXPECT_EQ(transfer->StatusBar1->PanelText(1), "Not Connected");
+  }
+
+  bool timedOut = false;
 };
 
 // Dialogs whose message box runs something while it is shown, as a user's
@@ -268,23 +293,12 @@ TEST_F(ConnectFlow, ARefusedLoginIsReportedAndTheSessionStaysLoggedOut) {
   EXPECT_EQ(state.LastErrorCode, 530);
 }
 
-// The server refuses with code and closes: the refusal is shown, and the
-// connect's listing finds no session to send anything on.
-void ExpectRefusedAndClosed(SessionWindows& windows, int code, const std::string& reply) {
-  EXPECT_EQ(TestDialogs().Messages(), Lines{"Error =  (" + reply + ")"});
-  const Lines dialogue = windows.Dialogue();
-  ASSERT_FALSE(dialogue.empty());
-  EXPECT_EQ(dialogue.back(), "Done (request=ConnectAsync  error code=" + std::to_string(code) + ")");
-  EXPECT_FALSE(windows.state.Connected);
-  EXPECT_EQ(windows.transfer->StatusBar1->PanelText(1), "Not Connected");
-}
-
 TEST_F(ConnectFlow, AWelcomeOf421ThatClosesEndsTheSession) {
   FakeFtpServer server;
   server.Reply("421 Too many connections").CloseControl();
   Connect(server);
   ASSERT_TRUE(server.WaitDone());
-  ExpectRefusedAndClosed(*this, 421, "421 Too many connections");
+  ExpectRefusedAndClosed(421, "421 Too many connections");
 }
 
 TEST_F(ConnectFlow, ARefusedLoginThatClosesEndsTheSession) {
@@ -297,7 +311,7 @@ TEST_F(ConnectFlow, ARefusedLoginThatClosesEndsTheSession) {
       .CloseControl();
   Connect(server);
   ASSERT_TRUE(server.WaitDone());
-  ExpectRefusedAndClosed(*this, 530, "530 Login incorrect.");
+  ExpectRefusedAndClosed(530, "530 Login incorrect.");
 }
 
 TEST_F(ConnectFlow, ClicksAndClosesInsideTheNestedWaitsReachNothingDestroyed) {
