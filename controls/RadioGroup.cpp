@@ -27,12 +27,5 @@ QStringList TRadioGroup::Items() const {
 }
 
 void TRadioGroup::SetItemIndex(int index) {
-  if (QAbstractButton* button = Buttons.button(index)) {
-    button->setChecked(true);
-  } else if (QAbstractButton* checked = Buttons.checkedButton()) {
-    // An exclusive group keeps one checked; let go of it to select none.
-    Buttons.setExclusive(false);
-    checked->setChecked(false);
-    Buttons.setExclusive(true);
-  }
+  if (QAbstractButton* button = Buttons.button(index)) button->setChecked(true);
 }

@@ -16,6 +16,7 @@ class TRadioGroup : public QGroupBox {
   void SetItems(const QStringList& items);
   QStringList Items() const;
   int ItemIndex() const { return Buttons.checkedId(); }
+  // Selects the item; an index without an item changes nothing.
   void SetItemIndex(int index);
 
  private:

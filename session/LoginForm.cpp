@@ -130,17 +130,17 @@ void TForm1::FormCreate() {
   ForceLowerCB->setChecked(true);
   AutoDirCB->setChecked(true);
   State.Connected = false;
-  session::ProfileView view = View();
+  session::ProfileView view = CurrentProfile();
   session::LoadProfileList(view, ProfileFileName);
-  Show(view);
+  ShowProfile(view);
 }
 
 void TForm1::FormDestroy() {
-  session::ProfileView view = View();
+  session::ProfileView view = CurrentProfile();
   session::SaveProfileList(view, ProfileFileName);
 }
 
-session::ProfileView TForm1::View() const {
+session::ProfileView TForm1::CurrentProfile() const {
   session::ProfileView view;
   for (int i = 0; i < SiteCB->count(); ++i) view.SiteCB.Items.push_back(SiteCB->itemText(i).toStdString());
   view.SiteCB.ItemIndex = SiteCB->currentIndex();
@@ -155,7 +155,7 @@ session::ProfileView TForm1::View() const {
   return view;
 }
 
-void TForm1::Show(const session::ProfileView& view) {
+void TForm1::ShowProfile(const session::ProfileView& view) {
   SiteCB->clear();
   for (const auto& name : view.SiteCB.Items) SiteCB->addItem(platform::FromAnsi(name));
   SiteCB->setCurrentIndex(view.SiteCB.ItemIndex);
@@ -170,21 +170,21 @@ void TForm1::Show(const session::ProfileView& view) {
 }
 
 void TForm1::ReadProfile(const std::string& name) {
-  session::ProfileView view = View();
+  session::ProfileView view = CurrentProfile();
   session::ReadProfile(view, name, ProfileFileName);
-  Show(view);
+  ShowProfile(view);
 }
 
 void TForm1::UpdateProfile() {
-  session::ProfileView view = View();
+  session::ProfileView view = CurrentProfile();
   // A failed write leaves the list as far as it got, as the store does.
   try {
     session::UpdateProfile(view, ProfileFileName);
   } catch (...) {
-    Show(view);
+    ShowProfile(view);
     throw;
   }
-  Show(view);
+  ShowProfile(view);
 }
 
 void TForm1::SiteCBChange() { ReadProfile(SiteCB->currentText().toStdString()); }
@@ -193,7 +193,7 @@ void TForm1::NewSiteButClick() {
   const std::string answer = platform::InputBox("New FTP Site", "Enter Site Profile Name");
   const std::string name = session::ProfileName(answer);
   if (name.empty()) return;
-  session::SiteList sites = View().SiteCB;
+  session::SiteList sites = CurrentProfile().SiteCB;
   const int existing = sites.IndexOf(name);
   if (existing >= 0) {
     platform::ShowMessage(answer + " already exists");

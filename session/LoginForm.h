@@ -71,8 +71,9 @@ class TForm1 : public QDialog, public Ui::TForm1 {
   void SetUpFtpClient();
   // Whatever cursor a long operation left, the normal one shows again.
   static void RestoreNormalCursor();
-  session::ProfileView View() const;
-  void Show(const session::ProfileView& view);
+  // The profile as the controls hold it, and back into the controls.
+  session::ProfileView CurrentProfile() const;
+  void ShowProfile(const session::ProfileView& view);
   // Sets the status text of this window and of the transfer window.
   void ShowSessionStatus(const char* text);
   // Lists the current remote directory into the listing file, or brings the

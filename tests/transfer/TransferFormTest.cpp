@@ -96,6 +96,11 @@ TEST_F(TransferWindow, HasEveryControlWithItsSettings) {
   }
   EXPECT_EQ(form.RemoteTreeView->indentation(), 19);
   EXPECT_TRUE(form.RemoteTreeView->isSortingEnabled());
+  auto* host = new QTreeWidgetItem(form.RemoteTreeView, {"host"});
+  new QTreeWidgetItem(host, {"pub"});
+  form.RemoteTreeView->setCurrentItem(host);
+  EXPECT_TRUE(host->isExpanded()) << "a selected folder opens";
+  form.RemoteTreeView->clear();
 
   EXPECT_TRUE(form.LocalDirTree->ReadOnStart());
   EXPECT_EQ(form.LocalDirTree->DirTypes(), (TDirTypes{TDirType::dtNormal, TDirType::dtAll}));
