@@ -29,22 +29,6 @@ namespace {
 constexpr char kPubListing[] = "-rw-r--r--   1 owner    group        1234 Mar 14  1999 read me.txt\r\n";
 constexpr char kRootListing[] = "drwxr-xr-x   2 owner    group        4096 Jan  1  2024 pub\r\n";
 
-// PORT, LIST and the listing over the data connection.
-FakeFtpServer& List(FakeFtpServer& server, const std::string& listing) {
-  return server.ExpectPrefix("PORT 127,0,0,1,")
-      .Reply("200 Port ok")
-      .Expect("LIST")
-      .Reply("150 Here it comes")
-      .ConnectData()
-      .SendData(listing)
-      .CloseData()
-      .Reply("226 Done");
-}
-
-FakeFtpServer& LogIn(FakeFtpServer& server) {
-  return server.Reply("220 Ready").Expect("USER anna").Reply("331 Password").Expect("PASS secret").Reply("230 In");
-}
-
 class ConnectFlow : public SessionWindows {
  protected:
   void Connect(FakeFtpServer& server) {
@@ -52,22 +36,12 @@ class ConnectFlow : public SessionWindows {
     login->FtpClient1->OnStateChange = [this](QObject*) {
       if (login->FtpClient1->State() == TFtpClientState::ftpStateAborting) timedOut = true;
     };
-    server.Start();
-    UseServer(server.Port(), "anna", "secret");
-    login->ConnectButClick();
+    ConnectTo(server);
   }
   // A successful connect with "Directory Listings" off: the dispatcher lists
   // nothing; only the connect's own listing of "/" runs, still in binary mode.
   void ConnectWithoutListings(FakeFtpServer& server) {
-    LogIn(server)
-        .Expect("PWD")
-        .Reply("257 \"/\"")
-        .Expect("CWD /")
-        .Reply("250 Changed")
-        .Expect("PWD")
-        .Reply("257 \"/\"");
-    List(server, kRootListing);
-    login->AutoDirCB->setChecked(false);
+    ScriptConnect(server, kRootListing);
     Connect(server);
   }
 
@@ -118,18 +92,18 @@ class DialogsWithUser : public platform::Dialogs {
 
 TEST_F(ConnectFlow, ASuccessfulConnectRunsTheWholeChainInsideTheConnect) {
   FakeFtpServer server;
-  LogIn(server)
+  ScriptLogIn(server)
       .Expect("CWD /pub")
       .Reply("250 Changed")
       .Expect("PWD")
       .Reply("257 \"/pub\"")
       .Expect("TYPE A")
       .Reply("200 Type A");
-  List(server, kPubListing);
+  ScriptListing(server, kPubListing);
   // Then the connect lists "/" (after the directory change, the dispatcher lists once more).
   server.Expect("CWD /").Reply("250 Changed").Expect("PWD").Reply("257 \"/\"");
-  List(server, kRootListing);
-  List(server, kRootListing);
+  ScriptListing(server, kRootListing);
+  ScriptListing(server, kRootListing);
   login->InitialDirEdit->setText("/pub");
   Connect(server);
   ASSERT_TRUE(server.WaitDone());
@@ -218,7 +192,7 @@ TEST_F(ConnectFlow, EachFailureIsLoggedRecordedAndShown) {
     TestDialogs().Clear();
     CreateWindows();
     FakeFtpServer server;
-    LogIn(server)
+    ScriptLogIn(server)
         .Expect("PWD")
         .Reply(c.reply)
         .Expect("CWD /")
