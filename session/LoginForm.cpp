@@ -46,6 +46,7 @@ TForm1::~TForm1() {
   FtpClient1->OnSessionConnected = nullptr;
   FtpClient1->OnSessionClosed = nullptr;
   FtpClient1->OnRequestDone = nullptr;
+  FtpClient1->OnProgress = nullptr;
   platform::RunGuarded([this] { FormDestroy(); });
 }
 
@@ -92,6 +93,9 @@ void TForm1::SetUpFtpClient() {
   };
   FtpClient1->OnRequestDone = [this](QObject* Sender, TFtpRequest RqType, std::uint16_t Error) {
     FtpClient1RequestDone(Sender, RqType, Error);
+  };
+  FtpClient1->OnProgress = [this](QObject* Sender, std::int64_t Count, bool& Abort) {
+    FtpClient1Progress(Sender, Count, Abort);
   };
 }
 

@@ -193,6 +193,13 @@ FakeFtpServer& FakeFtpServer::ReceiveDataUntilClosed() {
 
 FakeFtpServer& FakeFtpServer::CloseData(Closing how) { return AddClose(dataFd_, "data", how); }
 
+FakeFtpServer& FakeFtpServer::EndDataAndAwaitClose() {
+  return Add("end the data and receive until the client closes the data connection", [this](std::string& failure) {
+    if (dataFd_ >= 0) shutdown(dataFd_, SHUT_WR);
+    return ReceiveData(failure);
+  });
+}
+
 // ---- Running it
 
 void FakeFtpServer::Start() {

@@ -77,6 +77,10 @@ class FakeFtpServer {
   // are added to ReceivedData().
   FakeFtpServer& ReceiveDataUntilClosed();
   FakeFtpServer& CloseData(Closing how = Closing::Graceful);
+  // Ends the data the server sends (the client reads to its end) and waits
+  // until the client has closed the data connection, so that what the server
+  // does next comes after the client has taken every byte.
+  FakeFtpServer& EndDataAndAwaitClose();
 
   // Runs the script; no steps can be added afterwards.
   void Start();
