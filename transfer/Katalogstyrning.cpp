@@ -28,16 +28,28 @@ std::string ReadWholeFile(const std::string& path) {
   return file.readAll().toStdString();
 }
 
-// A remote item: its texts shown, its name kept as listed.
-QTreeWidgetItem* NewRemoteItem(const std::string& name, std::initializer_list<const std::string*> more,
-                               const QIcon& icon) {
-  QStringList texts{platform::FromAnsi(name)};
-  for (const std::string* text : more) texts << platform::FromAnsi(*text);
-  auto* item = new QTreeWidgetItem(texts);
-  item->setData(0, kRemoteNameRole, QByteArray::fromStdString(name));
-  item->setIcon(0, icon);
-  return item;
-}
+// A remote item: its texts shown, its name kept as listed. Both views sort by
+// caption; comparing the captions directly spares the generic comparison's
+// copies, which dominate the sort of a large listing.
+class TRemoteItem : public QTreeWidgetItem {
+ public:
+  TRemoteItem(const std::string& name, std::initializer_list<const std::string*> more, const QIcon& icon)
+      : QTreeWidgetItem(UserType), Caption(platform::FromAnsi(name)) {
+    QStringList texts{Caption};
+    for (const std::string* text : more) texts << platform::FromAnsi(*text);
+    for (int column = 0; column < texts.size(); ++column) setText(column, texts[column]);
+    setData(0, kRemoteNameRole, QByteArray::fromStdString(name));
+    setIcon(0, icon);
+  }
+
+  bool operator<(const QTreeWidgetItem& other) const override {
+    if (other.type() != UserType) return QTreeWidgetItem::operator<(other);
+    return Caption < static_cast<const TRemoteItem&>(other).Caption;
+  }
+
+ private:
+  const QString Caption;
+};
 
 // The closed folder, and the open one while selected.
 QIcon FolderPictures(const std::vector<QPixmap>& pictures) {
@@ -102,7 +114,7 @@ void TListingLoad::AddListingEntry() {
   const std::string& name = state.EntryName;
   if (name == "." || name == "..") return;
   if (state.EntryIsDir) {
-    if (Node && Folders.insert(name).second) NewFolders.append(NewRemoteItem(name, {}, FolderIcon));
+    if (Node && Folders.insert(name).second) NewFolders.append(new TRemoteItem(name, {}, FolderIcon));
     return;
   }
   // The icon of the name's type; the file need not exist here.
@@ -112,7 +124,7 @@ void TListingLoad::AddListingEntry() {
                                platform::SHGFI_USEFILEATTRIBUTES);
   const auto [icon, added] = FileIcons.try_emplace(info.iIcon);
   if (added && Form.ImageListSmall) icon->second = Form.ImageListSmall->Icon(info.iIcon);
-  NewFiles.append(NewRemoteItem(name, {&state.EntrySize, &state.EntryDate}, icon->second));
+  NewFiles.append(new TRemoteItem(name, {&state.EntrySize, &state.EntryDate}, icon->second));
 }
 
 std::string RemotePathOf(const QTreeWidgetItem* Node) {
