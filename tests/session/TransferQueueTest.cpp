@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "SessionWindows.h"
+#include "platform/Dialogs.h"
 #include "tests/support/FileText.h"
 #include "tests/support/RealFtpServers.h"
 #include "tests/support/TestPlatform.h"
@@ -357,6 +358,36 @@ TEST_F(TransferRuns, AnUploadRunWithAnEmptyQueueSendsNoFile) {
   ExpectRunEnded();
 }
 
+TEST_F(TransferRuns, ARemoteTreeEmptiedWhileTheQuestionIsOpenIsNotListedAgain) {
+  FakeFtpServer server;
+  ScriptConnect(server, "-rw-r--r--   1 owner    group           4 Mar 14 12:30 b.txt\r\n");
+  server.Expect("CWD /").Reply("250 Changed").Expect("PWD").Reply("257 \"/\"").Expect("TYPE I").Reply("200 Type I");
+  server.ExpectPrefix("PORT ").Reply("200 Port ok").Expect("APPE b.txt").Reply("150 Go").ConnectData();
+  server.ReceiveDataUntilClosed().Reply("226 Done");
+  ConnectTo(server);
+  WriteFileText(LocalPath("b.txt"), "more");
+  // The user empties the remote views (a new connect) while the question is open, then answers Yes.
+  struct EmptyingDialogs : platform::Dialogs {
+    TTransferForm* form;
+    void ShowMessage(const std::string&, const std::string&) override {}
+    bool ConfirmYesNo(const std::string&) override {
+      form->ClearRemoteViews();
+      return true;
+    }
+    std::string InputBox(const std::string&, const std::string&, const std::string&) override { return {}; }
+  };
+  auto dialogs = std::make_shared<EmptyingDialogs>();
+  dialogs->form = transfer.get();
+  const auto previous = platform::SetDialogs(dialogs);
+  login->FileQueue = {"C:\\b.txt"};
+  login->UploadAll();
+  platform::SetDialogs(previous);
+  ASSERT_TRUE(server.WaitDone());
+  EXPECT_EQ(server.ReceivedData(), "more");
+  EXPECT_EQ(transfer->RemoteTreeView->topLevelItemCount(), 0) << "nothing listed into a tree that is gone";
+  ExpectRunEnded();
+}
+
 // --- Progress -------------------------------------------------------------------------
 
 TEST_F(TransferRuns, TheProgressBarFollowsTheTransfer) {
@@ -426,4 +457,7 @@ TEST(LocalNames, OnlyAPlainNameMayNameAFileInTheLocalFolder) {
   EXPECT_EQ(session::FileNamePart("plain"), "plain");
   EXPECT_EQ(session::FileExtension("C:\\DIR.X\\setup.EXE"), ".EXE");
   EXPECT_EQ(session::FileExtension("C:\\DIR.X\\README"), "");
+  EXPECT_EQ(AppendSlash("C:\\DIR"), "C:\\DIR\\");
+  EXPECT_EQ(AppendSlash("C:\\"), "C:\\");
+  EXPECT_EQ(AppendSlash(""), "");
 }

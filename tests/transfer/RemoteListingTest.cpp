@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 #include <memory>
 
@@ -148,6 +149,24 @@ TEST_F(RemoteListing, TheRemotePathOfANodeJoinsTheFolderNamesBelowTheHost) {
   EXPECT_EQ(RemotePathOfSelection(*transfer), "/a");
   transfer->RemoteTreeView->setCurrentItem(root);
   EXPECT_EQ(RemotePathOfSelection(*transfer), "/");
+}
+
+TEST_F(RemoteListing, AFolderRemovedWhileItIsListedIsNotFilled) {
+  peers::FakeFtpServer server;
+  ScriptConnect(server, "drwxr-xr-x   2 owner    group        4096 Mar 14 12:30 pub\r\n");
+  server.Expect("CWD /pub").Reply("250 Changed").Expect("PWD").Reply("257 \"/pub\"");
+  ScriptListing(server, "-rw-r--r--   1 owner    group           4 Mar 14 12:30 x.txt\r\n");
+  ConnectTo(server);
+  QTreeWidgetItem* pub = RemoteNode("/pub");
+  ASSERT_NE(pub, nullptr);
+  // Inside the folder change's waits, a new connect empties the remote views.
+  QTimer::singleShot(0, transfer.get(), [&] { transfer->ClearRemoteViews(); });
+  transfer->RemoteTreeView->setCurrentItem(pub);
+  ASSERT_TRUE(server.WaitDone());
+  EXPECT_EQ(transfer->RemoteTreeView->topLevelItemCount(), 0);
+  EXPECT_EQ(state.RemoteRoot, nullptr);
+  EXPECT_EQ(RemoteFiles(), Lines{});
+  EXPECT_FALSE(state.ListingActive);
 }
 
 // --- Real servers ---------------------------------------------------------------------
