@@ -88,9 +88,12 @@ class DialogsWithUser : public platform::Dialogs {
   }
 };
 
+// The session's mode comes from the login window's box, and every listing uses it.
+class ConnectFlowInEitherMode : public ConnectFlow, public ::testing::WithParamInterface<Mode> {};
+
 }  // namespace
 
-TEST_F(ConnectFlow, ASuccessfulConnectRunsTheWholeChainInsideTheConnect) {
+TEST_P(ConnectFlowInEitherMode, ASuccessfulConnectRunsTheWholeChainInsideTheConnect) {
   FakeFtpServer server;
   ScriptLogIn(server)
       .Expect("CWD /pub")
@@ -99,16 +102,18 @@ TEST_F(ConnectFlow, ASuccessfulConnectRunsTheWholeChainInsideTheConnect) {
       .Reply("257 \"/pub\"")
       .Expect("TYPE A")
       .Reply("200 Type A");
-  ScriptListing(server, kPubListing);
+  ScriptListing(server, kPubListing, GetParam());
   // Then the connect lists "/" (after the directory change, the dispatcher lists once more).
   server.Expect("CWD /").Reply("250 Changed").Expect("PWD").Reply("257 \"/\"");
-  ScriptListing(server, kRootListing);
-  ScriptListing(server, kRootListing);
+  ScriptListing(server, kRootListing, GetParam());
+  ScriptListing(server, kRootListing, GetParam());
   login->InitialDirEdit->setText("/pub");
+  login->PassiveCB->setChecked(GetParam() == Mode::Passive);
   Connect(server);
   ASSERT_TRUE(server.WaitDone());
 
   // Everything up to the first "CWD /" ran inside the blocking connect.
+  const std::string data = GetParam() == Mode::Passive ? "> EPSV" : "> PORT";
   EXPECT_EQ(Dialogue(), (Lines{"> USER anna",
                                "> PASS ??????",
                                "Done (request=ConnectAsync  error code=0)",
@@ -118,17 +123,17 @@ TEST_F(ConnectFlow, ASuccessfulConnectRunsTheWholeChainInsideTheConnect) {
                                "Done (request=PwdAsync  error code=0)",
                                "> TYPE A",
                                "Done (request=TypeSetAsync  error code=0)",
-                               "> PORT",
+                               data,
                                "> LIST",
                                "Done (request=DirAsync  error code=0)",
                                "> CWD /",
                                "Done (request=CwdAsync  error code=0)",
                                "> PWD",
                                "Done (request=PwdAsync  error code=0)",
-                               "> PORT",
+                               data,
                                "> LIST",
                                "Done (request=DirAsync  error code=0)",
-                               "> PORT",
+                               data,
                                "> LIST",
                                "Done (request=DirAsync  error code=0)"}));
   const Lines log = Log();
@@ -151,6 +156,9 @@ TEST_F(ConnectFlow, ASuccessfulConnectRunsTheWholeChainInsideTheConnect) {
   EXPECT_EQ(transfer->RemoteTreeView->currentItem(), state.RemoteRoot);
   EXPECT_EQ(state.RemoteRoot->text(0), "127.0.0.1");
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ConnectFlowInEitherMode, ::testing::Values(Mode::Active, Mode::Passive),
+                         [](const auto& info) { return info.param == Mode::Passive ? "Passive" : "Active"; });
 
 TEST_F(ConnectFlow, WithoutDirectoryListingsTheDispatcherListsNothing) {
   // Another window is in front; the finished print-directory brings the transfer window forward.

@@ -15,10 +15,15 @@
 #include "session/SessionState.h"
 #include "transfer/Transferunit.h"
 
+// How the data connection is made.
+enum class Mode { Active, Passive };
+
 // Script steps for the scripted server: the log-in of anna with the password
-// "secret", and PORT, LIST and the listing sent over the data connection.
+// "secret", and PORT (EPSV in passive mode), LIST and the listing sent over
+// the data connection.
 peers::FakeFtpServer& ScriptLogIn(peers::FakeFtpServer& server);
-peers::FakeFtpServer& ScriptListing(peers::FakeFtpServer& server, const std::string& listing);
+peers::FakeFtpServer& ScriptListing(peers::FakeFtpServer& server, const std::string& listing,
+                                    Mode mode = Mode::Active);
 
 class SessionWindows : public ::testing::Test {
  public:
