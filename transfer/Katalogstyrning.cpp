@@ -35,9 +35,9 @@ class TRemoteItem : public QTreeWidgetItem {
  public:
   TRemoteItem(const std::string& name, std::initializer_list<const std::string*> more, const QIcon& icon)
       : QTreeWidgetItem(UserType), Caption(platform::FromAnsi(name)) {
-    QStringList texts{Caption};
-    for (const std::string* text : more) texts << platform::FromAnsi(*text);
-    for (int column = 0; column < texts.size(); ++column) setText(column, texts[column]);
+    setText(0, Caption);
+    int column = 1;
+    for (const std::string* text : more) setText(column++, platform::FromAnsi(*text));
     setData(0, kRemoteNameRole, QByteArray::fromStdString(name));
     setIcon(0, icon);
   }
