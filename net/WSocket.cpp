@@ -44,7 +44,8 @@ HWND CreateSocketWindow(WNDPROC proc) {
 
 // ---- Creation and destruction
 
-TCustomWSocket::TCustomWSocket(QObject* AOwner) : TComponent(AOwner) {
+TCustomWSocket::TCustomWSocket(QObject* AOwner, int SendChunkSize)
+    : TComponent(AOwner), FBufSize(SendChunkSize > 0 ? SendChunkSize : TBuffer::kDefaultSize) {
   FWindowHandle = CreateSocketWindow(&TCustomWSocket::WindowProc);
   if (FWindowHandle)
     SetWindowLongPtrA(FWindowHandle, 0, reinterpret_cast<LONG_PTR>(static_cast<TComponent*>(this)));
@@ -436,6 +437,7 @@ int TCustomWSocket::CountRead(int Result) {
   } else {
     FReadCount += Result;
     FConsumed += Result;
+    if (Result > 0) FTrafficTick = GetTickCount();
   }
   return Result;
 }
@@ -449,6 +451,7 @@ std::string TCustomWSocket::ReceiveString() {
   const int n = ReadFromSocket(result.data(), count, 0);
   if (n <= 0) return {};
   FConsumed += n;
+  FTrafficTick = GetTickCount();
   result.resize(static_cast<std::size_t>(n));
   return result;
 }
@@ -493,6 +496,7 @@ void TCustomWSocket::CloseWithError(bool ShutdownFirst, int Error) {
     if (FHSocket != closing) return;  // an event handler closed it meanwhile
   }
   FHSocket = INVALID_SOCKET;
+  FPlatformUnsent = 0;
   SetState(TSocketState::wsClosed);
   if (!IsDestroying() && !FCloseInvoked && OnSessionClosed) {
     FCloseInvoked = true;

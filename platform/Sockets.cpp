@@ -409,9 +409,9 @@ int ioctlsocket(SOCKET s, unsigned long cmd, unsigned long* arg) {
   auto rec = Find(s);
   if (!rec) return SOCKET_ERROR;
   if (!arg) return Fail(WSAEFAULT);
-  if (cmd == FIONREAD) {
+  if (cmd == FIONREAD || cmd == FIONWRITE) {
     int n = 0;
-    if (::ioctl(rec->fd, FIONREAD, &n) != 0) return FailErrno();
+    if (::ioctl(rec->fd, cmd, &n) != 0) return FailErrno();
     *arg = static_cast<unsigned long>(n);
     return 0;
   }
