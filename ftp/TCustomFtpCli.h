@@ -26,10 +26,10 @@ class TCustomFtpCli : public TComponent {
   // The most a retrieval reads per data event, the block a store reads from
   // its file, and the chunk of the data socket's send chain, so that a block
   // goes out in one send. A read takes what has arrived, so a slow link sees
-  // no difference; on a fast one 64 KiB cuts the system calls and event-loop
-  // trips per byte by 32 against one Ethernet frame, and larger blocks gained
-  // nothing measurable (bench/README.md).
-  static constexpr int kTransferBlockSize = 64 * 1024;
+  // no difference. On a fast one the system calls and event-loop trips per
+  // byte set the speed: 256 KiB downloads a quarter faster than 64 KiB, and
+  // 1 MiB gains nothing more (bench/README.md).
+  static constexpr int kTransferBlockSize = 256 * 1024;
   static constexpr int kReplyBufferSize = 4096;
   // Longest reply accepted, in lines and in bytes; a server that goes on ends the session.
   static constexpr int kMaxReplyLines = 10000;
