@@ -44,7 +44,6 @@ bool TFtpClient::WaitForReady() {
     const auto left = static_cast<std::int32_t>(WaitDeadline - now);
     if (FTimeout > 0 && left < 0) break;
     // Wait inside the event loop for the next event, or until the deadline.
-    if (FMultiThreaded) ControlSocket->PumpMessages();
     platform::WaitForEvents(FTimeout > 0 ? left + 1 : -1);
     // The event loop delivers what a message handler posts only in its next
     // pass; one more pass lets OnRequestDone of the request that just ended run

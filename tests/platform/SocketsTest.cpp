@@ -9,7 +9,6 @@
 
 #include "platform/Messages.h"
 #include "tests/support/EventWait.h"
-#include "tests/support/TestWindow.h"
 
 using namespace platform;
 
@@ -25,14 +24,10 @@ struct Note {
 // A window that records every message it receives.
 class Recorder {
  public:
-  Recorder() {
-    handler = [this](UINT msg, WPARAM w, LPARAM l) {
-      notes.push_back({w, WSAGETSELECTEVENT(l), WSAGETSELECTERROR(l), msg});
-      if (onNote) onNote(notes.back());
-    };
-    hwnd = testsupport::MakeTestWindow(&handler);
-  }
-  ~Recorder() { DestroyWindow(hwnd); }
+  Recorder() : window([this](UINT msg, WPARAM w, LPARAM l) {
+    notes.push_back({w, WSAGETSELECTEVENT(l), WSAGETSELECTERROR(l), msg});
+    if (onNote) onNote(notes.back());
+  }), hwnd(window.Handle()) {}
 
   std::vector<WORD> Events(SOCKET s) const {
     std::vector<WORD> out;
@@ -46,12 +41,10 @@ class Recorder {
     return nullptr;
   }
 
-  HWND hwnd;
+  MessageWindow window;
+  const HWND hwnd;
   std::vector<Note> notes;
   std::function<void(const Note&)> onNote;
-
- private:
-  testsupport::MessageHandler handler;
 };
 
 using peers::Settle;
