@@ -21,6 +21,7 @@
 #include "platform/Component.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
+#include "platform/Resolvers.h"
 #include "platform/Sockets.h"
 
 class ESocketException : public Exception {

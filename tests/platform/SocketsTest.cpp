@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "platform/Messages.h"
+#include "platform/Resolvers.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/TestPlatform.h"
 
 using namespace platform;
 
@@ -340,32 +342,32 @@ TEST_F(Lookups, NameThatCannotExistGivesHostNotFound) {
 
 TEST_F(Lookups, CancelledLookupPostsNothingAndCannotBeCancelledTwice) {
   HostEnt result;
-  HoldTestLookups(true);  // else the lookup may finish before the cancel
+  TestNames().Hold(true);  // else the lookup may finish before the cancel
   HANDLE task = WSAAsyncGetHostByName(rec.hwnd, WM_USER + 2, "localhost", &result);
   ASSERT_EQ(WSACancelAsyncRequest(task), 0);
   EXPECT_EQ(WSACancelAsyncRequest(task), SOCKET_ERROR);
-  HoldTestLookups(false);
+  TestNames().Hold(false);
   Settle(300);
   EXPECT_TRUE(rec.notes.empty());
   EXPECT_TRUE(result.h_addr_list.empty());
 }
 
 TEST_F(Lookups, HeldLookupsWaitUntilReleased) {
-  SetTestHosts({{"held.test", {"10.0.0.5"}}});
+  TestNames().SetHosts({{"held.test", {"10.0.0.5"}}});
   HostEnt result;
-  HoldTestLookups(true);
+  TestNames().Hold(true);
   HANDLE task = WSAAsyncGetHostByName(rec.hwnd, WM_USER + 2, "held.test", &result);
   ASSERT_NE(task, 0u);
   Settle(100);
   EXPECT_TRUE(rec.notes.empty());
-  HoldTestLookups(false);
+  TestNames().Hold(false);
   ASSERT_TRUE(WaitUntil([&] { return !rec.notes.empty(); }));
   EXPECT_EQ(result.h_addr_list, std::vector<std::uint32_t>{inet_addr("10.0.0.5")});
-  SetTestHosts({});
+  TestNames().SetHosts({});
 }
 
 TEST_F(Lookups, ReverseLookupAndTestHostTable) {
-  SetTestHosts({{"multi.test", {"10.0.0.1", "10.0.0.2", "10.0.0.3"}}});
+  TestNames().SetHosts({{"multi.test", {"10.0.0.1", "10.0.0.2", "10.0.0.3"}}});
   const HostEnt* h = platform::gethostbyname("multi.test");
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->h_addr_list.size(), 3u);
@@ -377,7 +379,7 @@ TEST_F(Lookups, ReverseLookupAndTestHostTable) {
   ASSERT_TRUE(WaitUntil([&] { return !rec.notes.empty(); }));
   EXPECT_EQ(rec.notes[0].error, 0);
   EXPECT_EQ(result.h_name, "multi.test");
-  SetTestHosts({});
+  TestNames().SetHosts({});
 }
 
 TEST(Resolvers, ServiceAndProtocolNamesHaveBuiltInFallbacks) {
