@@ -1,6 +1,6 @@
 #include "ftp/ReplyParsing.h"
 
-#include <limits>
+#include "platform/Text.h"
 
 namespace {
 
@@ -8,8 +8,6 @@ void SkipWhiteSpace(const std::string& text, std::size_t& pos) {
   while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' || text[pos] == '\n'))
     ++pos;
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -20,13 +18,7 @@ std::int64_t ParseInteger(const std::string& text, std::size_t& pos) {
     negative = text[pos] == '-';
     ++pos;
   }
-  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  std::int64_t value = 0;
-  while (pos < text.size() && IsDigit(text[pos])) {
-    const int digit = text[pos] - '0';
-    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
-    ++pos;
-  }
+  const std::int64_t value = platform::ReadDigits(text, pos).value_or(0);
   return negative ? -value : value;
 }
 

@@ -11,4 +11,8 @@ QString FromAnsi(std::string_view text) {
   return utf8.hasError() ? QString::fromLatin1(bytes) : decoded;
 }
 
+bool SameText(std::string_view a, std::string_view b) {
+  return FromAnsi(a).compare(FromAnsi(b), Qt::CaseInsensitive) == 0;
+}
+
 }  // namespace platform

@@ -11,4 +11,7 @@ namespace platform {
 
 QString FromAnsi(std::string_view text);
 
+// The same text without regard to case, by Unicode rules (names, paths, keys).
+bool SameText(std::string_view a, std::string_view b);
+
 }  // namespace platform
