@@ -143,16 +143,16 @@ void TAdImage::SetSize(TAdImageSize Value) {
 TAdOptionSet TAdImage::Options() const {
   TAdOptionSet options;
   for (const auto& [option, bit] : kOptionBits)
-    if (FOptionsMask & bit) options.insert(option);
-  if (FOptionsMask == kAllOptions) options.insert(TAdOption::adoAll);
+    if (FOptionsMask & bit) options.Include(option);
+  if (FOptionsMask == kAllOptions) options.Include(TAdOption::adoAll);
   return options;
 }
 
 void TAdImage::SetOptions(const TAdOptionSet& Value) {
   FOptionsMask = 0;
   for (const auto& [option, bit] : kOptionBits)
-    if (Value.contains(option)) FOptionsMask |= bit;
-  if (Value.contains(TAdOption::adoAll)) FOptionsMask = kAllOptions;
+    if (Value.Contains(option)) FOptionsMask |= bit;
+  if (Value.Contains(TAdOption::adoAll)) FOptionsMask = kAllOptions;
 }
 
 void TAdImage::SetBandwidthThrottle(std::int32_t Value) {
@@ -179,7 +179,7 @@ TAdStatusSet TAdImage::Status() {
   Call(Lib.GetStatus, &flags, 0);
   TAdStatusSet status;
   for (const auto& [flag, bit] : kStatusBits)
-    if (flags & bit) status.insert(flag);
+    if (flags & bit) status.Include(flag);
   return status;
 }
 

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <set>
 
 #include "advert/Advert.h"
+#include "platform/EnumSet.h"
 #include "platform/WinTypes.h"
 
 // Banner formats, in the order of their ordinals.
@@ -30,7 +30,7 @@ enum class TAdImageSize {
 };
 
 enum class TAdOption { adoNoConnect, adoNoDialOnDemand, adoDelayedStartup, adoAll };
-using TAdOptionSet = std::set<TAdOption>;
+using TAdOptionSet = platform::EnumSet<TAdOption>;
 
 enum class TAdStatus {
   adiWinsockStarted,
@@ -45,7 +45,7 @@ enum class TAdStatus {
   adiConnecting,
   adiWorking
 };
-using TAdStatusSet = std::set<TAdStatus>;
+using TAdStatusSet = platform::EnumSet<TAdStatus>;
 
 using TCallbackEvent = std::function<void(QObject* Sender)>;
 

@@ -20,17 +20,17 @@
 #include <string>
 #include <vector>
 
-#include "controls/EnumSet.h"
+#include "platform/EnumSet.h"
 #include "platform/Exception.h"
 #include "platform/Folders.h"
 #include "platform/Icons.h"
 #include "platform/Messages.h"
 
 enum class TDirType { dtReadOnly, dtHidden, dtSystem, dtArchive, dtNormal, dtAll };
-using TDirTypes = controls::EnumSet<TDirType>;
+using TDirTypes = platform::EnumSet<TDirType>;
 
 enum class TDriveType { drtUnknown, drtRemovable, drtFixed, drtRemote, drtCDRom, drtRamDisk };
-using TDriveTypes = controls::EnumSet<TDriveType>;
+using TDriveTypes = platform::EnumSet<TDriveType>;
 
 // One entry of a folder enumeration; cleared before each enumeration.
 struct TDirRec {

@@ -239,7 +239,7 @@ TEST_F(DirTree, DirTypesDecideWhichFoldersShow) {
   };
   for (const Case& c : cases) {
     Tree().SetDirTypes(c.types);
-    EXPECT_EQ(Tree().MatchesDirTypes(c.attr), c.matches) << std::hex << c.attr << " in " << int(c.types.Bits());
+    EXPECT_EQ(Tree().MatchesDirTypes(c.attr), c.matches) << std::hex << c.attr << " in " << c.types.Bits();
   }
 
   MakeFolder(c_ + "/.hidden");
