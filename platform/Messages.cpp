@@ -15,8 +15,24 @@
 #include <stdexcept>
 #include <utility>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace platform {
 namespace {
+
+// A message posted on one thread is handled, or dropped, on its window's. Qt's
+// queue orders the two with a lock of its own, which the thread sanitizer does
+// not see; these tell it of the hand-over, so that what the poster wrote before
+// posting (a lookup's result, say) counts as written before the handling.
+#if defined(__SANITIZE_THREAD__)
+void HandOver(void* message) { __tsan_release(message); }
+void TakeOver(void* message) { __tsan_acquire(message); }
+#else
+void HandOver(void*) {}
+void TakeOver(void*) {}
+#endif
 
 QEvent::Type MessageEventType() {
   static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -31,9 +47,11 @@ struct MessageEvent : QEvent {
   MessageEvent(UINT m, WPARAM w, LPARAM l, bool fromOwnThread)
       : QEvent(MessageEventType()), msg(m), wParam(w), lParam(l), own(fromOwnThread) {
     if (own) ++ownMessagesQueued;
+    HandOver(this);
   }
   // Delivered or dropped with its window, on the window's thread either way.
   ~MessageEvent() override {
+    TakeOver(this);
     if (own) --ownMessagesQueued;
   }
   UINT msg;
@@ -60,6 +78,7 @@ class WindowObject : public QObject {
 
  protected:
   bool event(QEvent* e) override {
+    TakeOver(e);
     if (e->type() != MessageEventType()) return QObject::event(e);
     if (released_) return true;
     auto* m = static_cast<MessageEvent*>(e);
