@@ -21,5 +21,5 @@ function(kavo_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${ARG_TIMEOUT}
                LABELS "${labels}"
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KAVO_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -41,3 +41,12 @@ std::string ParseQuotedString(const std::string& text, std::size_t& pos) {
   }
   return result;
 }
+
+ReplyLineKind ClassifyReplyLine(const std::string& line, int& code) {
+  std::size_t digits = 0;
+  const auto value = platform::ReadDigits(line, digits);
+  if (!value) return ReplyLineKind::Text;
+  if (digits != 3 || *value < 100 || *value > 599) return ReplyLineKind::Malformed;
+  code = static_cast<int>(*value);
+  return line.size() > 3 && line[3] == '-' ? ReplyLineKind::Continuation : ReplyLineKind::Final;
+}
