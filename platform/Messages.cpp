@@ -12,8 +12,9 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
-#include <stdexcept>
 #include <utility>
+
+#include "platform/RunGuarded.h"
 
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
@@ -83,13 +84,7 @@ class WindowObject : public QObject {
     if (released_) return true;
     auto* m = static_cast<MessageEvent*>(e);
     ++dispatching_;
-    try {
-      handler_(m->msg, m->wParam, m->lParam);
-    } catch (const std::exception& ex) {
-      HandleApplicationException(ex);
-    } catch (...) {
-      HandleApplicationException(std::runtime_error("Unknown exception"));
-    }
+    RunGuarded([&] { handler_(m->msg, m->wParam, m->lParam); });
     --dispatching_;
     return true;
   }
