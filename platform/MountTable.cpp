@@ -7,6 +7,8 @@
 #include <array>
 #include <sstream>
 
+#include "platform/Text.h"
+
 namespace platform {
 namespace {
 
@@ -16,19 +18,7 @@ bool IsBelow(const std::string& path, std::string_view folder) {
 
 }  // namespace
 
-std::string DecodeOctalEscapes(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 3 < text.size() &&
-        std::all_of(text.begin() + i + 1, text.begin() + i + 4, [](char c) { return c >= '0' && c <= '7'; })) {
-      out += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
-      i += 3;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
+std::string DecodeOctalEscapes(std::string_view text) { return DecodeEscapes(text, "\\", 3, 8); }
 
 std::vector<MountEntry> ParseMountInfo(std::string_view text) {
   std::vector<MountEntry> mounts;
