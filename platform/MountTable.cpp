@@ -100,7 +100,7 @@ std::vector<Drive> DefaultDrives(const std::vector<MountEntry>& mounts, const st
   std::vector<std::pair<std::string, UINT>> fresh;
   for (const auto& [root, type] : lettered) {
     auto old = std::find_if(previous.begin(), previous.end(),
-                            [&](const Drive& d) { return d.root == root && d.letter != 'C'; });
+                            [&root = root](const Drive& d) { return d.root == root && d.letter != 'C'; });
     if (old != previous.end() && !taken(old->letter))
       drives.push_back(Drive{old->letter, root, type, {}, {}});
     else
