@@ -1,33 +1,21 @@
 #include "controls/About.h"
 
-#include <QFont>
 #include <QPalette>
-#include <QScreen>
 
+#include "controls/CentreOnScreen.h"
+#include "controls/PixelFont.h"
 #include "resources/Resources.h"
 
-namespace {
-
-// Fonts come in pixels, which the layout file cannot hold.
-QFont PixelFont(int pixels, bool bold, bool underline) {
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  font.setUnderline(underline);
-  return font;
-}
-
-}  // namespace
+using controls::PixelFont;
 
 TAboutForm::TAboutForm(QWidget* AOwner) : QDialog(AOwner) {
   resources::Init();
   setupUi(this);
-  Label1->setFont(PixelFont(13, true, false));
+  Label1->setFont(PixelFont("MS Sans Serif", 13, controls::Bold));
   QPalette navy = Label1->palette();
   navy.setColor(Label1->foregroundRole(), QColor(0x00, 0x00, 0x80));
   Label1->setPalette(navy);
-  URLLabel1->SetFont(PixelFont(11, false, true), Qt::blue);
+  URLLabel1->SetFont(PixelFont("MS Sans Serif", 11, controls::Underline), Qt::blue);
   URLLabel1->setText(controls::MakerWebAddress);
   URLLabel1->adjustSize();
   connect(OKBtn, &QPushButton::clicked, this, &TAboutForm::OKBtnClick);
@@ -39,6 +27,6 @@ void TAboutForm::OKBtnClick() { accept(); }
 
 void TAboutForm::showEvent(QShowEvent* event) {
   FormShow();
-  if (const QScreen* shown = screen()) move(shown->availableGeometry().center() - rect().center());
+  controls::CentreOnScreen(*this);
   QDialog::showEvent(event);
 }

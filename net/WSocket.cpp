@@ -23,6 +23,8 @@ constexpr int kStream = SOCK_STREAM;
 constexpr int kDatagram = SOCK_DGRAM;
 // How long a waiting loop sleeps in the event loop when no event comes.
 constexpr int kWaitSliceMs = 10;
+// Handler calls per read event while the peer keeps sending.
+constexpr int kReadRoundsPerEvent = 64;
 
 int LiveObjects = 0;
 
@@ -109,20 +111,30 @@ void TCustomWSocket::HandleSocketEvent(WPARAM wParam, LPARAM lParam) {
   if (FHSocket == INVALID_SOCKET || wParam != FHSocket || FPaused) return;
   const WORD events = WSAGETSELECTEVENT(lParam);
   const WORD error = WSAGETSELECTERROR(lParam);
+  // A handler that closes the socket has ended the connection, and its close
+  // was reported then: the rest of the message belongs to a connection that is gone.
+  const SOCKET handle = FHSocket;
+  const auto closedMeanwhile = [&] { return FHSocket != handle; };
   if (events & FD_CONNECT) {
     SetState(TSocketState::wsConnected);
     NotifySessionConnected(error);
     // The handler may have closed the socket already.
     if (error != 0 && FState != TSocketState::wsClosed) Close();
   }
-  if (events & FD_READ) DrainReceive(error);
+  if (closedMeanwhile()) return;
+  if (events & FD_READ) DrainReceive(error, kReadRoundsPerEvent);
+  if (closedMeanwhile()) return;
   if (events & FD_WRITE) {
     TryToSend();
     if (FAllSent && OnDataSent) NotifyDataSent(error);
   }
+  if (closedMeanwhile()) return;
   if (events & FD_ACCEPT) NotifySessionAvailable(error);
+  if (closedMeanwhile()) return;
   if ((events & FD_CLOSE) && FState != TSocketState::wsConnecting) {
-    DrainReceive(0);
+    // The peer has closed: what it sent is finite, so all of it is delivered now.
+    DrainReceive(0, -1);
+    if (closedMeanwhile()) return;
     if (OnSessionClosed && !FCloseInvoked) {
       FCloseInvoked = true;
       NotifySessionClosed(error);
@@ -133,10 +145,10 @@ void TCustomWSocket::HandleSocketEvent(WPARAM wParam, LPARAM lParam) {
 
 // ---- Draining what was received
 
-void TCustomWSocket::DrainReceive(WORD Error) {
+void TCustomWSocket::DrainReceive(WORD Error, int MaxRounds) {
   char scratch[1024];
   try {
-    for (;;) {
+    for (int round = 1;; ++round) {
       FLastError = 0;
       const std::int64_t consumedBefore = FConsumed;
       if (NotifyDataAvailable(Error)) {
@@ -155,7 +167,9 @@ void TCustomWSocket::DrainReceive(WORD Error) {
         FLastError = WSAGetLastError();
         break;
       }
-      if (count == 0) break;
+      // More is waiting: a bounded pass lets the rest come with the next read
+      // event, so the thread's other events and waits get their turn meanwhile.
+      if (count == 0 || round == MaxRounds) break;
     }
   } catch (...) {
     // An exception of the handler ends this pass; the next read event starts another.

@@ -198,7 +198,8 @@ class TCustomWSocket : public TComponent {
   static platform::LRESULT WindowProc(platform::HWND Wnd, platform::UINT Msg, platform::WPARAM wParam,
                                       platform::LPARAM lParam);
   void HandleSocketEvent(platform::WPARAM wParam, platform::LPARAM lParam);
-  void DrainReceive(std::uint16_t Error);
+  // Calls the data handler while bytes remain, at most MaxRounds times (negative: no limit).
+  void DrainReceive(std::uint16_t Error, int MaxRounds);
   // Refuses an empty text, else forgets the pending lookup and the last results.
   bool StartLookup(const std::string& Text);
   void HandleLookupDone(platform::WPARAM Task, platform::LPARAM lParam, bool Reverse);

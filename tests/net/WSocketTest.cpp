@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTimer>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NetTestSupport.h"
@@ -153,6 +159,81 @@ TEST(WSocket, PeerCloseDeliversTheRestThenClosesOnceAndKeepsTexts) {
   client.SetAddr(client.Addr());
   client.Connect();
   EXPECT_TRUE(WaitUntil([&] { return client.State() == TSocketState::wsConnected; }));
+}
+
+TEST(WSocket, HandlerThatClosesAtThePeersCloseIsToldOnce) {
+  LoopbackServer server;
+  EventLog log;
+  TWSocket client;
+  log.Attach(client);
+  ConnectPair(client, server);
+  // The pattern of a protocol client: a read of nothing means the peer is gone.
+  client.OnDataAvailable = [&](QObject*, std::uint16_t) {
+    char buf[16];
+    if (client.Receive(buf, sizeof buf) == 0) client.Close();
+  };
+  server.peers.at(0)->SendString("bye");
+  server.peers.at(0)->Close();
+  ASSERT_TRUE(WaitUntil([&] { return client.State() == TSocketState::wsClosed; }));
+  Settle(100);
+  EXPECT_EQ(log.Count("closed 0"), 1);
+  EXPECT_EQ(log.Count("Connected>Closed"), 1);
+}
+
+TEST(WSocket, PeerThatNeverStopsSendingLeavesOtherEventsTheirTurn) {
+  // A peer on a thread of its own sends far faster than the handler reads, so
+  // the socket never runs dry while it sends.
+  const int listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = ::inet_addr("127.0.0.1");
+  socklen_t len = sizeof a;
+  ASSERT_EQ(::bind(listenFd, reinterpret_cast<sockaddr*>(&a), len), 0);
+  ASSERT_EQ(::listen(listenFd, 1), 0);
+  ASSERT_EQ(::getsockname(listenFd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  TWSocket client;
+  client.SetAddr("127.0.0.1");
+  client.SetPort(std::to_string(ntohs(a.sin_port)));
+  client.Connect();
+  const int peerFd = ::accept(listenFd, nullptr, nullptr);
+  ASSERT_GE(peerFd, 0);
+  ::close(listenFd);
+
+  ASSERT_TRUE(WaitUntil([&] { return client.State() == TSocketState::wsConnected; }));
+  client.Pause();  // reading starts once the system's buffers are full
+
+  constexpr std::size_t kCap = 32u << 20;  // far beyond what the system buffers
+  std::atomic<bool> full{false}, stop{false}, reachedCap{false};
+  std::thread sender([&] {
+    const std::string block(65536, 's');
+    std::size_t sent = 0;
+    while (!stop && sent < kCap) {
+      const ssize_t n = ::send(peerFd, block.data(), block.size(), MSG_NOSIGNAL | (full ? 0 : MSG_DONTWAIT));
+      if (n < 0 && errno == EAGAIN) {
+        full = true;
+        continue;
+      }
+      if (n <= 0) return;
+      sent += static_cast<std::size_t>(n);
+    }
+    reachedCap = sent >= kCap;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return full.load(); }));
+  bool posted = false;
+  client.OnDataAvailable = [&](QObject*, std::uint16_t) {
+    char buf[16];
+    client.Receive(buf, sizeof buf);
+    if (posted) return;
+    posted = true;
+    QMetaObject::invokeMethod(qApp, [&] { stop = true; }, Qt::QueuedConnection);
+  };
+  client.Resume();
+  const bool stopped = WaitUntil([&] { return stop.load(); }, 30000);
+  ::shutdown(peerFd, SHUT_RDWR);
+  sender.join();
+  ::close(peerFd);
+  ASSERT_TRUE(stopped);
+  EXPECT_FALSE(reachedCap) << "the posted event waited until the peer had sent everything";
 }
 
 TEST(WSocket, PropertiesCannotChangeUnlessClosed) {

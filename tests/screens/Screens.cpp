@@ -29,6 +29,9 @@
 #include "platform/ScriptedDialogs.h"
 #include "platform/Shares.h"
 #include "platform/Shell.h"
+#include "session/LoginForm.h"
+#include "session/SessionState.h"
+#include "transfer/Transferunit.h"
 
 namespace {
 
@@ -165,6 +168,80 @@ QImage About() {
   return form.grab().toImage();
 }
 
+// Drives of temporary folders for the windows' folder tree.
+void UseSampleDrives(const QTemporaryDir& temp) {
+  const QString c = temp.path() + "/System";
+  MakeFolders(c, {"Documents", "Downloads", "Music", "Pictures", "Program Files", "Users", "Windows"});
+  platform::SetDrives({{'C', c.toStdString(), platform::DRIVE_FIXED, "SYSTEM", 0x1001},
+                       {'D', (temp.path() + "/Data").toStdString(), platform::DRIVE_FIXED, "DATA", 0x1002}});
+  QDir().mkpath(temp.path() + "/Data");
+  platform::SetCurrentDirectoryA("C:\\");
+}
+
+QTreeWidgetItem* AddFile(QTreeWidget* list, const char* name, const char* size, const char* date) {
+  auto* item = new QTreeWidgetItem(list, {name, size, date});
+  item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+  return item;
+}
+
+// The transfer window with a session in it: a remote tree, both lists, the
+// log and the status, as a user sees them after connecting.
+QImage Transfer() {
+  QTemporaryDir temp;
+  UseSampleDrives(temp);
+  session::SessionState state;
+  TTransferForm form(state);
+  form.resize(931, 649);
+  form.setWindowTitle(QString::fromUtf8("Kavo´s FTP Client v. 1.01 Beta - Transfer Files to/from:  ftp.example.com"));
+  auto* root = new QTreeWidgetItem(form.RemoteTreeView, {"ftp.example.com"});
+  for (const char* folder : {"incoming", "pub", "private"}) {
+    auto* node = new QTreeWidgetItem(root, {folder});
+    node->setIcon(0, form.TreeImageList[0]);
+  }
+  root->child(1)->setIcon(0, form.TreeImageList[1]);
+  form.RemoteTreeView->expandAll();
+  form.RemoteTreeView->setCurrentItem(root->child(1));
+  AddFile(form.RemoteListView, "README", "1234", "Mar 14 1999");
+  AddFile(form.RemoteListView, "kavo-1.01.zip", "482133", "Jan 2 2024");
+  AddFile(form.RemoteListView, "read me.txt", "88", "Jul 30 12:04");
+  AddFile(form.LocalListView, "autoexec.bat", "124", "02.01.2024  10:15");
+  AddFile(form.LocalListView, "notes.txt", "2048", "15.03.2024  08:30");
+  form.LocalDirTree->OpenPath("C:\\DOCUMENTS");
+  form.Memo1->setPlainText("Connecting to ftp.example.com ...\n< 220 Welcome\nConnected\n> USER anna\n"
+                           "< 331 Password required\n> PASS ??????\n< 230 Logged in\n"
+                           "Done (request=ConnectAsync  error code=0)");
+  form.StatusBar1->SetPanelText(1, "Connected");
+  form.StatusBar1->SetPanelText(3, "550 No such file");
+  form.ProgressBar1->setValue(40);
+  form.show();
+  QApplication::processEvents();
+  return form.grab().toImage();
+}
+
+// The login window's two pages side by side, a profile filled in.
+QImage Login() {
+  QTemporaryDir temp;
+  UseSampleDrives(temp);
+  session::SessionState state;
+  TTransferForm transfer(state);
+  auto* form = new TForm1(transfer, state, (temp.path() + "/kavo.ini").toStdString());
+  form->SiteCB->addItems({"HOME", "WORK"});
+  form->SiteCB->setCurrentIndex(0);
+  form->HostNameEdit->setText("ftp.example.com");
+  form->UserNameEdit->setText("anna");
+  form->PasswordEdit->setText("secret");
+  form->InitialDirEdit->setText("/pub");
+  form->StatusBar1->SetPanelText(1, "Connected");
+  form->show();
+  std::vector<QImage> pages;
+  for (int page = 0; page < form->PageControl1->count(); ++page) {
+    form->PageControl1->setCurrentIndex(page);
+    QApplication::processEvents();
+    pages.push_back(form->grab().toImage());
+  }
+  return Arranged(pages, Qt::Horizontal);
+}
+
 const struct {
   const char* name;
   std::function<QImage()> draw;
@@ -174,6 +251,8 @@ const struct {
     {"labels", Labels},
     {"about", About},
     {"dirtree", DirTree},
+    {"login", Login},
+    {"transfer", Transfer},
 };
 
 }  // namespace

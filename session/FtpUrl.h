@@ -1,0 +1,32 @@
+#pragma once
+// The ftp URL of the command line, split into what a connection needs. Pure
+// text functions: no windows, no network.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace session {
+
+// The parts of ftp://user:password@host:port/dir/dir/file. Without a login
+// part the user is "anonymous" with a generated password; the port is "21"
+// when none is given; Dir is "/"-separated and starts with "/" (empty when the
+// URL has no path); File is empty when the last path segment has no ".".
+// User, password, directories and file are percent-decoded.
+struct FtpUrl {
+  std::string User;
+  std::string Password;
+  std::string Host;
+  std::string Port = "21";
+  std::string Dir;
+  std::string File;
+};
+
+// The parts of url, or nothing when it does not begin with "ftp://" (in any
+// letter case).
+std::optional<FtpUrl> ParseFtpUrl(std::string_view url);
+
+// "%" and two hexadecimal digits become that byte; any other "%" stays.
+std::string PercentDecode(std::string_view text);
+
+}  // namespace session

@@ -1,0 +1,317 @@
+#include "session/LoginForm.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QShowEvent>
+
+#include "controls/CentreOnScreen.h"
+#include "controls/PixelFont.h"
+#include "platform/AnsiText.h"
+#include "platform/Dialogs.h"
+#include "platform/Folders.h"
+#include "platform/Paths.h"
+#include "platform/RunGuarded.h"
+#include "session/AnonymousPassword.h"
+#include "session/FtpUrl.h"
+#include "transfer/Katalogstyrning.h"
+#include "transfer/Transferunit.h"
+
+using controls::PixelFont;
+
+namespace {
+
+std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
+void SetText(QLineEdit* edit, const std::string& text) { edit->setText(platform::FromAnsi(text)); }
+
+bool IsDirectory(const std::string& path) {
+  const platform::DWORD attributes = platform::GetFileAttributesA(path.c_str());
+  return attributes != platform::INVALID_FILE_ATTRIBUTES && (attributes & platform::FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Raises a flag for as long as it lives, however its scope ends.
+class FlagHold {
+ public:
+  explicit FlagHold(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagHold() { flag_ = false; }
+  FlagHold(const FlagHold&) = delete;
+  FlagHold& operator=(const FlagHold&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+TForm1::TForm1(TTransferForm& TransferForm, session::SessionState& State, std::string ProfileFileName)
+    : QDialog(&TransferForm),
+      FtpClient1(new TFtpClient(this)),
+      ProfileFileName(std::move(ProfileFileName)),
+      TransferForm(TransferForm),
+      State(State) {
+  setupUi(this);
+  SetUpControls();
+  SetUpFtpClient();
+  FormCreate();
+}
+
+TForm1::~TForm1() {
+  // The client goes with this window; nothing it reports on its way out may
+  // reach windows that are going too.
+  FtpClient1->OnDisplay = nullptr;
+  FtpClient1->OnSessionConnected = nullptr;
+  FtpClient1->OnSessionClosed = nullptr;
+  FtpClient1->OnRequestDone = nullptr;
+  platform::RunGuarded([this] { FormDestroy(); });
+}
+
+void TForm1::SetUpControls() {
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setFont(PixelFont("Arial", 12));
+  PageControl1->setFont(PixelFont("Comic Sans MS", 12));
+  for (QWidget* courier : std::initializer_list<QWidget*>{SiteCB, HostNameEdit, UserNameEdit, PasswordEdit, PortEdit,
+                                                          InitialLocalDirEdit, InitialDirEdit})
+    courier->setFont(PixelFont("Courier New", 12));
+  for (QPushButton* button : {ConnectBut, Button2}) button->setFont(PixelFont("Comic Sans MS", 12, controls::Bold));
+  PasswordEdit->setStyleSheet("lineedit-password-character: 42");  // "*"
+  StatusBar1->AddPanel("Status:", 100);
+  StatusBar1->AddPanel("Not Connected", 200);
+
+  connect(SiteCB, &QComboBox::activated, this, [this] { platform::RunGuarded([this] { SiteCBChange(); }); });
+  connect(Anonymous, &QCheckBox::toggled, this, [this] { platform::RunGuarded([this] { AnonymousClick(); }); });
+  Bind(NewSiteBut, &TForm1::NewSiteButClick);
+  Bind(ConnectBut, &TForm1::ConnectButClick);
+  Bind(Button2, &TForm1::Button2Click);
+}
+
+void TForm1::Bind(QAbstractButton* button, void (TForm1::*handler)()) {
+  connect(button, &QAbstractButton::clicked, this,
+          [this, handler] { platform::RunGuarded([&] { (this->*handler)(); }); });
+}
+
+void TForm1::SetUpFtpClient() {
+  FtpClient1->SetName("FtpClient1");
+  FtpClient1->SetTimeout(30);
+  FtpClient1->SetMultiThreaded(false);
+  FtpClient1->SetPort("ftp");
+  FtpClient1->SetDisplayFlag(false);
+  FtpClient1->SetDisplayFileFlag(false);
+  FtpClient1->SetBinary(true);
+  FtpClient1->SetShareMode(TFtpShareMode::ftpShareDenyWrite);
+  FtpClient1->OnDisplay = [this](QObject* Sender, std::string& Msg) { FtpClient1Display(Sender, Msg); };
+  FtpClient1->OnSessionConnected = [this](QObject* Sender, std::uint16_t Error) {
+    FtpClient1SessionConnected(Sender, Error);
+  };
+  FtpClient1->OnSessionClosed = [this](QObject* Sender, std::uint16_t Error) {
+    FtpClient1SessionClosed(Sender, Error);
+  };
+  FtpClient1->OnRequestDone = [this](QObject* Sender, TFtpRequest RqType, std::uint16_t Error) {
+    FtpClient1RequestDone(Sender, RqType, Error);
+  };
+}
+
+void TForm1::RestoreNormalCursor() {
+  while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  // Centred when shown, not when restored from the task bar.
+  if (!event->spontaneous()) controls::CentreOnScreen(*this);
+  QDialog::showEvent(event);
+}
+
+// --- Creation and profiles ---------------------------------------------------
+
+void TForm1::FormCreate() {
+  setWindowTitle(QString::fromUtf8("Kavo´s FTP Client v. 1.01 Beta - Login "));
+  State.TransferActive = false;
+  PortEdit->setText("21");
+  SaveProfileCB->setChecked(true);
+  ForceLowerCB->setChecked(true);
+  AutoDirCB->setChecked(true);
+  State.Connected = false;
+  session::ProfileView view = CurrentProfile();
+  session::LoadProfileList(view, ProfileFileName);
+  ShowProfile(view);
+}
+
+void TForm1::FormDestroy() {
+  session::ProfileView view = CurrentProfile();
+  session::SaveProfileList(view, ProfileFileName);
+}
+
+session::ProfileView TForm1::CurrentProfile() const {
+  session::ProfileView view;
+  for (int i = 0; i < SiteCB->count(); ++i) view.SiteCB.Items.push_back(SiteCB->itemText(i).toStdString());
+  view.SiteCB.ItemIndex = SiteCB->currentIndex();
+  view.HostNameEdit = Text(HostNameEdit);
+  view.UserNameEdit = Text(UserNameEdit);
+  view.PasswordEdit = Text(PasswordEdit);
+  view.PortEdit = Text(PortEdit);
+  view.InitialLocalDirEdit = Text(InitialLocalDirEdit);
+  view.InitialDirEdit = Text(InitialDirEdit);
+  view.ForceLowerCB = ForceLowerCB->isChecked();
+  view.AutoDirCB = AutoDirCB->isChecked();
+  return view;
+}
+
+void TForm1::ShowProfile(const session::ProfileView& view) {
+  SiteCB->clear();
+  for (const auto& name : view.SiteCB.Items) SiteCB->addItem(platform::FromAnsi(name));
+  SiteCB->setCurrentIndex(view.SiteCB.ItemIndex);
+  SetText(HostNameEdit, view.HostNameEdit);
+  SetText(UserNameEdit, view.UserNameEdit);
+  SetText(PasswordEdit, view.PasswordEdit);
+  SetText(PortEdit, view.PortEdit);
+  SetText(InitialLocalDirEdit, view.InitialLocalDirEdit);
+  SetText(InitialDirEdit, view.InitialDirEdit);
+  ForceLowerCB->setChecked(view.ForceLowerCB);
+  AutoDirCB->setChecked(view.AutoDirCB);
+}
+
+void TForm1::ReadProfile(const std::string& name) {
+  session::ProfileView view = CurrentProfile();
+  session::ReadProfile(view, name, ProfileFileName);
+  ShowProfile(view);
+}
+
+void TForm1::UpdateProfile() {
+  session::ProfileView view = CurrentProfile();
+  // A failed write leaves the list as far as it got, as the store does.
+  try {
+    session::UpdateProfile(view, ProfileFileName);
+  } catch (...) {
+    ShowProfile(view);
+    throw;
+  }
+  ShowProfile(view);
+}
+
+void TForm1::SiteCBChange() { ReadProfile(SiteCB->currentText().toStdString()); }
+
+void TForm1::NewSiteButClick() {
+  const std::string answer = platform::InputBox("New FTP Site", "Enter Site Profile Name");
+  const std::string name = session::ProfileName(answer);
+  if (name.empty()) return;
+  session::SiteList sites = CurrentProfile().SiteCB;
+  const int existing = sites.IndexOf(name);
+  if (existing >= 0) {
+    platform::ShowMessage(answer + " already exists");
+    SiteCB->setCurrentIndex(existing);
+    ReadProfile(SiteCB->currentText().toStdString());
+    return;
+  }
+  SiteCB->addItem(platform::FromAnsi(name));
+  SiteCB->setCurrentIndex(SiteCB->count() - 1);
+  HostNameEdit->clear();
+  InitialLocalDirEdit->setText("C:\\");
+  InitialDirEdit->clear();
+  UserNameEdit->clear();
+  PasswordEdit->clear();
+  PortEdit->setText("21");
+  ForceLowerCB->setChecked(true);
+  AutoDirCB->setChecked(true);
+  if (SaveProfileCB->isChecked()) UpdateProfile();
+}
+
+void TForm1::AnonymousClick() {
+  if (Anonymous->isChecked()) {
+    State.UrlUser = Text(UserNameEdit);
+    UserNameEdit->setText("Anonymous");
+    SetText(PasswordEdit, session::MakeAnonymousPassword());
+  } else if (!State.UrlUser.empty()) {
+    SetText(UserNameEdit, State.UrlUser);
+  }
+  UserNameEdit->setEnabled(!Anonymous->isChecked());
+  PasswordEdit->setEnabled(!Anonymous->isChecked());
+}
+
+// --- Connecting ----------------------------------------------------------------
+
+void TForm1::ConnectButClick() {
+  if (Connecting) return;
+  FlagHold connecting(Connecting);
+
+  TransferForm.ClearRemoteViews();
+
+  const std::string localDir = Text(InitialLocalDirEdit);
+  if (IsDirectory(localDir)) {
+    platform::SetCurrentDirectoryA(localDir.c_str());
+    TransferForm.LocalDirTree->OpenPath(localDir);
+    TransferForm.LocalDirTree->SetInitialDirectory(localDir);
+  } else {
+    platform::ShowMessage("Error - can not select " + localDir);
+  }
+
+  if (SaveProfileCB->isChecked()) UpdateProfile();
+  if (FtpClient1->ControlConnected()) FtpClient1->Quit();
+
+  TransferForm.Memo1->clear();
+  TransferForm.AddLog("Connecting to " + Text(HostNameEdit) + " ...");
+  QCoreApplication::processEvents();
+
+  const std::string password = Text(PasswordEdit);
+  MaskedPassword = std::string(PasswordEdit->text().size(), '?');
+  FtpClient1->SetBinary(true);
+  FtpClient1->SetHostDirName(Text(InitialDirEdit));
+  FtpClient1->SetHostName(Text(HostNameEdit));
+  FtpClient1->SetPort(Text(PortEdit));
+  FtpClient1->SetUserName(UserNameEdit->text().isEmpty() ? "Anonymous" : Text(UserNameEdit));
+  FtpClient1->SetPassWord(password.empty() ? session::MakeAnonymousPassword() : password);
+
+  FtpClient1->Connect();
+
+  State.RemoteRoot = new QTreeWidgetItem(TransferForm.RemoteTreeView, {platform::FromAnsi(FtpClient1->HostName())});
+  TransferForm.RemoteTreeView->setCurrentItem(State.RemoteRoot);
+  ChangeDirAndList(TransferForm, *FtpClient1, "/", State.RemoteRoot);
+  // Read again: whatever ran inside the listing's waits may have emptied the tree.
+  if (State.RemoteRoot)
+    TransferForm.RemoteTreeView->expandRecursively(TransferForm.RemoteTreeView->indexFromItem(State.RemoteRoot));
+  RestoreNormalCursor();
+}
+
+void TForm1::Button2Click() {
+  FtpClient1->Quit();
+  RestoreNormalCursor();
+}
+
+// --- Log and session events --------------------------------------------------------
+
+void TForm1::FtpClient1Display(QObject*, std::string& Msg) {
+  TransferForm.AddLog(Msg.find("PASS ") != std::string::npos ? "> PASS " + MaskedPassword : Msg);
+}
+
+void TForm1::ShowSessionStatus(const char* text) {
+  StatusBar1->SetPanelText(1, text);
+  TransferForm.StatusBar1->SetPanelText(1, text);
+}
+
+void TForm1::FtpClient1SessionConnected(QObject*, std::uint16_t) {
+  TransferForm.AddLog("Connected");
+  ShowSessionStatus("Connected");
+}
+
+void TForm1::FtpClient1SessionClosed(QObject*, std::uint16_t) {
+  State.Connected = false;
+  TransferForm.AddLog("Disconnected");
+  ShowSessionStatus("Not Connected");
+}
+
+// --- Command line ------------------------------------------------------------------
+
+bool TForm1::ParseFtpUrl() {
+  if (State.CommandLine.empty()) return false;
+  const std::string& argument = State.CommandLine.front();
+  const auto url = session::ParseFtpUrl(argument);
+  if (!url) {
+    platform::ShowMessage("\"" + argument + "\" is not an ftp:// address.");
+    return false;
+  }
+  State.UrlUser = url->User;
+  State.UrlPassword = url->Password;
+  State.UrlHost = url->Host;
+  State.UrlPort = url->Port;
+  State.UrlDir = url->Dir;
+  State.UrlFile = url->File;
+  return true;
+}

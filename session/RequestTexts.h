@@ -1,0 +1,19 @@
+#pragma once
+// What the log and the message boxes say about a finished request.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "ftp/FtpTypes.h"
+
+// The request kind's name, as the log prints it; "unknown" outside the catalogue.
+std::string LookupRequest(TFtpRequest kind);
+
+namespace session {
+
+// The message box a failed request shows (Error not 0), or none for the codes
+// that need none.
+std::optional<std::string> FailureMessage(std::uint16_t Error, const std::string& ErrorMessage);
+
+}  // namespace session

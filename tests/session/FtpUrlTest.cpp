@@ -1,0 +1,97 @@
+#include "session/FtpUrl.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "session/AnonymousPassword.h"
+
+using session::FtpUrl;
+using session::ParseFtpUrl;
+
+namespace {
+
+// A generated password: two letters, "@", three letters, ".com", letters a to t.
+bool IsAnonymousPassword(const std::string& password) {
+  return std::regex_match(password, std::regex("[a-t]{2}@[a-t]{3}\\.com"));
+}
+
+constexpr char kGenerated[] = "<generated>";
+
+}  // namespace
+
+TEST(FtpUrl, SplitsEveryFormOfTheAddress) {
+  struct Case {
+    const char* url;
+    FtpUrl parts;  // a password of kGenerated stands for a generated one
+  };
+  const Case cases[] = {
+      // All six parts, the directory two levels deep.
+      {"ftp://anna:secret@ftp.example.com:2121/pub/docs/read.me",
+       {"anna", "secret", "ftp.example.com", "2121", "/pub/docs", "read.me"}},
+      // Host and a one-segment path without ".": anonymous, one more directory, no file.
+      {"ftp://ftp.example.com/pub", {"anonymous", kGenerated, "ftp.example.com", "21", "/pub", ""}},
+      // Host and port, no path.
+      {"ftp://ftp.example.com:2121", {"anonymous", kGenerated, "ftp.example.com", "2121", "", ""}},
+      // Host alone.
+      {"ftp://ftp.example.com", {"anonymous", kGenerated, "ftp.example.com", "21", "", ""}},
+      // A file right below the root, and the scheme in any case.
+      {"FTP://host/file.txt", {"anonymous", kGenerated, "host", "21", "", "file.txt"}},
+      {"Ftp://host:21/a/b/c", {"anonymous", kGenerated, "host", "21", "/a/b/c", ""}},
+      // With a login: host alone, host and path.
+      {"ftp://anna:secret@host", {"anna", "secret", "host", "21", "", ""}},
+      {"ftp://anna:secret@host/pub/x.zip", {"anna", "secret", "host", "21", "/pub", "x.zip"}},
+      {"ftp://anna:secret@host:2121", {"anna", "secret", "host", "2121", "", ""}},
+      // A login without ":" is a user without password.
+      {"ftp://anna@host/pub", {"anna", "", "host", "21", "/pub", ""}},
+      // An empty login part is no login.
+      {"ftp://@host", {"anonymous", kGenerated, "host", "21", "", ""}},
+      // Percent-decoded after splitting: "@", ":" and "/" inside parts.
+      {"ftp://me%40home:p%3Ass%40w@host/my%20dir/a%2Fb.txt", {"me@home", "p:ss@w", "host", "21", "/my dir", "a/b.txt"}},
+      // A "%" without two hex digits stays as it is.
+      {"ftp://u:100%@host/50%25/x%4.txt", {"u", "100%", "host", "21", "/50%", "x%4.txt"}},
+      {"ftp://u:%zz%4@host", {"u", "%zz%4", "host", "21", "", ""}},
+      // An unencoded "@" in the password: the login ends at the last "@".
+      {"ftp://anna:p@ss@host", {"anna", "p@ss", "host", "21", "", ""}},
+      // An "@" in the path is part of the path.
+      {"ftp://host/pub/me@home.txt", {"anonymous", kGenerated, "host", "21", "/pub", "me@home.txt"}},
+      // The password keeps its ":"; an empty password is allowed.
+      {"ftp://anna:a:b@host", {"anna", "a:b", "host", "21", "", ""}},
+      {"ftp://anna:@host", {"anna", "", "host", "21", "", ""}},
+      // A trailing "/" gives the directory's trailing "/", as the root does.
+      {"ftp://host/", {"anonymous", kGenerated, "host", "21", "/", ""}},
+      {"ftp://host:2121/pub/", {"anonymous", kGenerated, "host", "2121", "/pub/", ""}},
+      // An empty port keeps "21".
+      {"ftp://host:/pub", {"anonymous", kGenerated, "host", "21", "/pub", ""}},
+      {"ftp://", {"anonymous", kGenerated, "", "21", "", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const auto parts = ParseFtpUrl(c.url);
+    ASSERT_TRUE(parts.has_value());
+    EXPECT_EQ(parts->User, c.parts.User);
+    if (c.parts.Password == kGenerated)
+      EXPECT_TRUE(IsAnonymousPassword(parts->Password)) << parts->Password;
+    else
+      EXPECT_EQ(parts->Password, c.parts.Password);
+    EXPECT_EQ(parts->Host, c.parts.Host);
+    EXPECT_EQ(parts->Port, c.parts.Port);
+    EXPECT_EQ(parts->Dir, c.parts.Dir);
+    EXPECT_EQ(parts->File, c.parts.File);
+  }
+
+  // Anything but an ftp URL is refused.
+  for (const char* other : {"http://x", "host.example.com", "ftp:/host", "ftp:host", "sftp://host", "", "ftp:"})
+    EXPECT_FALSE(ParseFtpUrl(other).has_value()) << other;
+}
+
+TEST(FtpUrl, AnonymousPasswordsAreMailLikeAndVary) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 200; ++i) {
+    const std::string password = session::MakeAnonymousPassword();
+    ASSERT_TRUE(IsAnonymousPassword(password)) << password;
+    seen.insert(password);
+  }
+  EXPECT_GT(seen.size(), 150u);
+}

@@ -1,0 +1,169 @@
+#include "transfer/Transferunit.h"
+
+#include <QBitmap>
+#include <QHeaderView>
+#include <QShowEvent>
+
+#include "controls/CentreOnScreen.h"
+#include "controls/HandCursor.h"
+#include "controls/PixelFont.h"
+#include "platform/AnsiText.h"
+#include "platform/TempPath.h"
+#include "resources/Resources.h"
+
+using controls::PixelFont;
+
+namespace {
+
+constexpr int kTreeImageSize = 16;
+
+// The 16 x 16 pictures of a strip, olive being transparent.
+std::vector<QPixmap> LoadImageStrip(const QString& resource) {
+  const QPixmap strip(resource);
+  std::vector<QPixmap> pictures;
+  for (int left = 0; left + kTreeImageSize <= strip.width(); left += kTreeImageSize) {
+    QPixmap picture = strip.copy(left, 0, kTreeImageSize, kTreeImageSize);
+    picture.setMask(picture.createMaskFromColor(QColor(0x80, 0x80, 0x00)));
+    pictures.push_back(picture);
+  }
+  return pictures;
+}
+
+platform::HIMAGELIST SystemImageList(platform::UINT sizeFlag) {
+  platform::SHFILEINFOA info;
+  return reinterpret_cast<platform::HIMAGELIST>(
+      platform::SHGetFileInfoA("", 0, &info, sizeof info, platform::SHGFI_SYSICONINDEX | sizeFlag));
+}
+
+}  // namespace
+
+TTransferForm::TTransferForm(session::SessionState& State, QWidget* AOwner) : QMainWindow(AOwner), FState(State) {
+  resources::Init();
+  setupUi(this);
+  SetUpControls();
+  FormCreate();
+}
+
+void TTransferForm::SetUpControls() {
+  setFont(PixelFont("Times New Roman", 12));
+
+  QPalette bar = LeftBar->palette();
+  bar.setColor(QPalette::Window, bar.color(QPalette::Highlight));
+  LeftBar->setPalette(bar);
+  for (QToolButton* button : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton5, SpeedButton6}) {
+    button->setFont(PixelFont("Times New Roman", 12, controls::Bold));
+    QPalette yellow = button->palette();
+    yellow.setColor(QPalette::ButtonText, Qt::yellow);
+    button->setPalette(yellow);
+  }
+
+  for (QLabel* label : {Label1, Label2}) {
+    label->setFont(PixelFont("Courier New", 21, controls::Bold | controls::Italic));
+    QPalette navy = label->palette();
+    navy.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
+    label->setPalette(navy);
+  }
+
+  for (QTreeWidget* list : {RemoteListView, LocalListView}) {
+    list->setFont(PixelFont("Arial", 12));
+    list->header()->resizeSection(0, 350);
+    list->header()->resizeSection(1, 130);
+    list->header()->resizeSection(2, 140);
+    // Kept sorted by name; the headers do not re-sort.
+    list->sortByColumn(0, Qt::AscendingOrder);
+    list->header()->setSectionsClickable(false);
+  }
+  RemoteTreeView->sortByColumn(0, Qt::AscendingOrder);
+  connect(RemoteTreeView, &QTreeWidget::currentItemChanged, this, [](QTreeWidgetItem* current) {
+    if (current) current->setExpanded(true);
+  });
+
+  // The two halves: 248 pixels above, the rest below; 185 pixels for each tree.
+  Splitter2->setSizes({248, 10000});
+  Splitter1->setSizes({185, 10000});
+  Splitter3->setSizes({185, 10000});
+  Splitter2->setStretchFactor(0, 0);
+  Splitter2->setStretchFactor(1, 1);
+  for (QSplitter* halves : {Splitter1, Splitter3}) {
+    halves->setStretchFactor(0, 0);
+    halves->setStretchFactor(1, 1);
+  }
+
+  LocalDirTree->SetReadOnStart(true);
+  LocalDirTree->SetDirTypes({TDirType::dtNormal, TDirType::dtAll});
+  LocalDirTree->SetGoBelowRecycleBin(false);
+  LocalDirTree->SetFastLoad(false);
+  LocalDirTree->SetInitialDirectory("c:\\");
+  LocalDirTree->SetDriveTypes({TDriveType::drtUnknown, TDriveType::drtRemovable, TDriveType::drtFixed,
+                               TDriveType::drtRemote, TDriveType::drtCDRom, TDriveType::drtRamDisk});
+  LocalDirTree->SetShowShareOverlay(false);
+  LocalDirTree->SetAcceptDropFiles(false);
+  LocalDirTree->Loaded();
+
+  AdImage1->SetAutoLoad(true);
+  AdImage1->SetOptions({});
+  AdImage1->SetProgramID(202);
+  AdImage1->SetBandwidthThrottle(2147483647);
+  AdImage1->SetMinimumAdDisplayTime(0);
+  AdImage1->SetNetworkIsUp(false);
+  AdImage1->SetSize(TAdImageSize::ADS468x60);
+  AdImage1->setCursor(controls::HandPointer());
+  AdImage1->Loaded();
+
+  RadioGroup1->SetItems({"Binary", "Text"});
+  RadioGroup1->raise();
+
+  StatusBar1->AddPanel("Status:", 100);
+  StatusBar1->AddPanel("", 280);
+  StatusBar1->AddPanel("Last Error:", 80);
+  StatusBar1->AddPanel("", 50);
+
+  Timer1.setInterval(300);
+}
+
+void TTransferForm::FormCreate() {
+  // 1. The system's icon lists, shared.
+  ImageListLarge = SystemImageList(platform::SHGFI_LARGEICON);
+  ImageListSmall = SystemImageList(platform::SHGFI_SMALLICON);
+  // 2. The command line, as one text.
+  const auto argument = [this](std::size_t i) {
+    return i < FState.CommandLine.size() ? FState.CommandLine[i] : std::string();
+  };
+  Edit2->setText(platform::FromAnsi(argument(0) + " " + argument(1)));
+  // 3.
+  FState.ListingActive = false;
+  // 4.
+  TreeImageList = LoadImageStrip(":/SmallImages");
+  // 5. Both lists show indexes into the small icon list.
+  for (QTreeWidget* list : {RemoteListView, LocalListView}) {
+    list->setIconSize(QSize(16, 16));
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  }
+  // 6.
+  RadioGroup1->SetItemIndex(0);
+  // 7.
+  char buffer[256] = {};
+  const platform::DWORD length = platform::GetTempPathA(255, buffer);
+  FState.TempDir = length > 0 && length < 255 ? std::string(buffer, length) : std::string();
+}
+
+void TTransferForm::showEvent(QShowEvent* event) {
+  // Centred when shown, not when restored from the task bar.
+  if (!event->spontaneous()) controls::CentreOnScreen(*this);
+  QMainWindow::showEvent(event);
+}
+
+void TTransferForm::ParseDir() {}
+
+void TTransferForm::BringToFront() {
+  raise();
+  activateWindow();
+}
+
+void TTransferForm::AddLog(const std::string& line) { Memo1->appendPlainText(platform::FromAnsi(line)); }
+
+void TTransferForm::ClearRemoteViews() {
+  RemoteTreeView->clear();
+  FState.RemoteRoot = nullptr;
+  RemoteListView->clear();
+}
