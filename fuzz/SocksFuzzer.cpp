@@ -9,33 +9,20 @@
 //   the application nothing;
 // - a client still negotiating has seen a valid start of the replies only.
 
-#include <QCoreApplication>
-
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#include <linux/sockios.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/LoopbackPeer.h"
 #include "net/WSocket.h"
-#include "platform/Messages.h"
+
+using fuzzpeer::WaitFor;
 
 namespace {
-
-int listener = -1;
-std::string listenerPort;
 
 // What the reply bytes say, read as one stream.
 struct Expected {
@@ -106,19 +93,9 @@ void Attach(TWSocket& client, Outcome& out) {
 
 // Whether the client has taken in every byte the proxy sent: nothing left in
 // flight, in its socket, or behind the proxy's reply.
-bool AllTaken(TWSocket& client, int proxy) {
+bool AllTaken(TWSocket& client, const fuzzpeer::Connection& proxy) {
   if (client.State() != TSocketState::wsConnected) return client.State() == TSocketState::wsClosed;
-  int unsent = 0;
-  return ioctl(proxy, SIOCOUTQNSD, &unsent) == 0 && unsent == 0 && client.RcvdCount() == 0;
-}
-
-// Lets the client's events run until the condition holds; false after 5 s.
-bool WaitFor(const std::function<bool()>& condition) {
-  for (const std::uint32_t start = platform::GetTickCount(); !condition();) {
-    if (platform::GetTickCount() - start > 5000) return false;
-    platform::WaitForEvents(5);
-  }
-  return true;
+  return proxy.AllSent() && client.RcvdCount() == 0;
 }
 
 void Check(const std::string& stream, const Outcome& out, bool offered, TSocketState state) {
@@ -156,33 +133,20 @@ void Check(const std::string& stream, const Outcome& out, bool offered, TSocketS
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  new QCoreApplication(*argc, *argv);
-  listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 16) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    std::abort();
-  listenerPort = std::to_string(ntohs(address.sin_port));
+  fuzzpeer::Start(argc, argv);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   const bool offered = in.ConsumeBool();
-  std::vector<std::string> pieces;
-  while (in.remaining_bytes() > 0 && pieces.size() < 16) {
-    std::string piece = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<std::size_t>(1, 300));
-    if (!piece.empty()) pieces.push_back(std::move(piece));
-  }
+  const std::vector<std::string> pieces = fuzzpeer::Pieces(in);
 
   Outcome out;
   TWSocket client;
   Attach(client, out);
   client.SetSocksServer("127.0.0.1");
-  client.SetSocksPort(listenerPort);
+  client.SetSocksPort(fuzzpeer::Port());
   client.SetAddr("dest.example");
   client.SetPort("2121");
   client.SetProto("tcp");
@@ -192,26 +156,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     client.SetSocksPassword("pw");
   }
   client.Connect();
-  const int proxy = accept(listener, nullptr, nullptr);
-  FUZZ_CHECK(proxy >= 0, "the proxy could not accept");
-  // Each piece leaves at once, not when the client's delayed acknowledgement comes.
-  const int on = 1;
-  setsockopt(proxy, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  fuzzpeer::Connection proxy;
   FUZZ_CHECK(WaitFor([&] { return client.State() == TSocketState::wsConnected; }), "the client did not connect");
 
   std::string stream;
   for (const std::string& piece : pieces) {
     if (client.State() == TSocketState::wsClosed) break;
-    FUZZ_CHECK(send(proxy, piece.data(), piece.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(piece.size()),
-               "the proxy could not send");
+    FUZZ_CHECK(proxy.Send(piece), "the proxy could not send");
     stream += piece;
     FUZZ_CHECK(WaitFor([&] { return AllTaken(client, proxy); }), "the client stopped reading what the proxy sent");
   }
   Check(stream, out, offered, client.State());
-
-  // A reset leaves nothing waiting in the kernel for the next round.
-  const linger reset{1, 0};
-  setsockopt(proxy, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-  close(proxy);
   return 0;
 }

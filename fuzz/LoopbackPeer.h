@@ -1,0 +1,43 @@
+#pragma once
+// The far end of a connection for fuzz targets that drive a socket: a
+// listener on 127.0.0.1 that accepts the client's connection and sends the
+// fuzzer's bytes piece by piece, each once the client has taken in the last.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+namespace fuzzpeer {
+
+// Starts the listener (once per process, with the Qt application the sockets need).
+void Start(int* argc, char*** argv);
+std::string Port();
+
+// Up to 16 pieces of 1 to 300 bytes, from what the provider holds.
+std::vector<std::string> Pieces(FuzzedDataProvider& in);
+
+// Lets the program's events run until the condition holds; false after 5 s.
+bool WaitFor(const std::function<bool()>& condition);
+
+class Connection {
+ public:
+  // Accepts the connection the client is making.
+  Connection();
+  // Ends the connection with a reset, so nothing of it lingers in the kernel.
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Sends the piece; true when the system took all of it.
+  bool Send(const std::string& piece);
+  // Nothing sent is still waiting to leave.
+  bool AllSent() const;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace fuzzpeer
