@@ -4,8 +4,10 @@
 //
 //   kavo-get ftp://[user[:password]@]host[:port]/path/file [local-file]
 
+#include <QChar>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QString>
 #include <QUrl>
 
 #include <cstdio>
@@ -15,8 +17,22 @@
 
 namespace {
 
+// Text from the server, safe for a terminal: its control characters (the C1
+// ones too, which terminals obey as well) would move the cursor or rewrite the
+// screen, so they are shown as escapes.
+std::string Printable(const std::string& text) {
+  QString shown;
+  for (const QChar c : QString::fromUtf8(text)) {
+    if (c.category() == QChar::Other_Control)
+      shown += QString::asprintf("\\x%02x", c.unicode());
+    else
+      shown += c;
+  }
+  return shown.toStdString();
+}
+
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "kavo-get: %s\n", message.c_str());
+  std::fprintf(stderr, "kavo-get: %s\n", Printable(message).c_str());
   return 2;
 }
 
@@ -38,7 +54,7 @@ int main(int argc, char** argv) {
   TFtpClient ftp(nullptr);
   ftp.OnDisplay = [](QObject*, std::string& msg) {
     const bool password = msg.starts_with("> PASS ");
-    std::printf("%s\n", password ? "> PASS ********" : msg.c_str());
+    std::printf("%s\n", password ? "> PASS ********" : Printable(msg).c_str());
     std::fflush(stdout);
   };
   ftp.SetTimeout(30);

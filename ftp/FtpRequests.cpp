@@ -194,11 +194,28 @@ void TCustomFtpCli::StartSequence(TFtpRequest RqType, TFtpSteps Steps) {
   ErrorCode = 0;
   PendingSteps = Steps;
   CurrentStep = S::stepNone;
-  SequenceResult = 0;
   InSequence = true;
   FLastResponse.clear();
   FErrorMessage.clear();
-  RunNextStep();
+  try {
+    StartNextStep();
+  } catch (const FtpException& e) {
+    // The first step refused before it began (not connected, say): so did the request.
+    if (!RequestRunning()) {
+      EndSequence();
+      throw;
+    }
+    FailRequest(kClientFailure, e.what());
+  } catch (const std::exception& e) {
+    // A failure, not a refusal (a command the socket could not send, say): the request ends with it.
+    FailRequest(kClientFailure, e.what());
+  }
+}
+
+void TCustomFtpCli::EndSequence() {
+  InSequence = false;
+  ContinueSequence = nullptr;
+  PendingSteps.Clear();
 }
 
 void TCustomFtpCli::CheckSequenceArguments(TFtpSteps Steps) {
@@ -217,11 +234,16 @@ void TCustomFtpCli::CheckSequenceArguments(TFtpSteps Steps) {
 }
 
 void TCustomFtpCli::RunNextStep() {
-  if (FState == TFtpClientState::ftpStateAborting) {
-    PendingSteps.Clear();
-    SequenceResult = 426;
-    FErrorMessage = "426 Operation aborted.";
+  // Running inside an event of the sockets, a refusal could reach nobody: the
+  // request ends with it instead.
+  try {
+    StartNextStep();
+  } catch (const std::exception& e) {
+    FailRequest(kClientFailure, e.what());
   }
+}
+
+void TCustomFtpCli::StartNextStep() {
   ContinueSequence = &TCustomFtpCli::RunNextStep;
 
   static const TFtpStep order[] = {S::stepOpen,    S::stepUser,  S::stepPass,    S::stepCwd,   S::stepCDup,
@@ -284,5 +306,5 @@ void TCustomFtpCli::RunNextStep() {
   PendingSteps.Clear();
   ContinueSequence = nullptr;
   RequestDoneSent = false;
-  FinishRequest(SequenceResult);
+  FinishRequest(0);
 }

@@ -19,6 +19,14 @@ std::unique_ptr<platform::FileStream> OpenLocal(const std::string& name, platfor
   }
 }
 
+// A name beside the file that nothing has yet, for the copy that replaces it.
+std::string PartialFileNameFor(const std::string& name) {
+  std::string candidate = name + ".part";
+  for (int i = 1; platform::GetFileAttributesA(candidate.c_str()) != platform::INVALID_FILE_ATTRIBUTES; ++i)
+    candidate = name + ".part" + std::to_string(i);
+  return candidate;
+}
+
 std::uint32_t LocalAddress(TWSocket& socket) {
   sockaddr_in addr{};
   int len = sizeof addr;
@@ -43,7 +51,16 @@ void TCustomFtpCli::PortAsync() {
   DataSocket->SetPort("0");
   DataSocket->SetLingerOnOff(TSocketLingerOnOff::wsLingerOn);
   DataSocket->SetLingerTimeout(10);
-  DataSocket->Listen();
+  CurrentStep = TFtpStep::stepPort;
+  try {
+    DataSocket->Listen();
+  } catch (const ESocketException&) {
+    // No data port to offer (no descriptor left, say): the request fails with the socket's error.
+    if (!InSequence) FRequestType = TFtpRequest::PortAsync;
+    const auto error = static_cast<std::uint16_t>(DataSocket->LastError());
+    FailRequest(error, "Cannot open a data port: " + SocketErrorText(error));
+    return;
+  }
 
   sockaddr_in bound{};
   int len = sizeof bound;
@@ -56,7 +73,6 @@ void TCustomFtpCli::PortAsync() {
     const auto* a = reinterpret_cast<const unsigned char*>(&local);
     std::snprintf(cmd, sizeof cmd, "PORT %u,%u,%u,%u,%u,%u", a[0], a[1], a[2], a[3], p / 256, p % 256);
   }
-  CurrentStep = TFtpStep::stepPort;
   StartCommand(TFtpRequest::PortAsync, cmd, {200, 227});
 }
 
@@ -78,7 +94,17 @@ void TCustomFtpCli::TakePendingDataConnection(void (TCustomFtpCli::*Accept)(QObj
 }
 
 bool TCustomFtpCli::AcceptDataConnection() {
-  const platform::SOCKET h = DataSocket->Accept();
+  platform::SOCKET h;
+  try {
+    h = DataSocket->Accept();
+  } catch (const ESocketException&) {
+    // The listening socket is of no more use; the server's reply to the
+    // transfer ends the request, with this error.
+    const auto error = static_cast<std::uint16_t>(DataSocket->LastError());
+    KeepTransferError(error, "Cannot accept the data connection: " + SocketErrorText(error));
+    DataSocket->Close();
+    return false;
+  }
   if (h == platform::INVALID_SOCKET) return false;
   // Accept wrote the peer's address into the socket's record. Only the server
   // may deliver or take the file; anyone else is turned away and we go on listening.
@@ -94,24 +120,39 @@ bool TCustomFtpCli::AcceptDataConnection() {
 
 void TCustomFtpCli::FreeLocalFile() { LocalFile.reset(); }
 
-void TCustomFtpCli::AcceptLocalFile() {
-  if (!LocalFileAwaitingReply) return;
-  LocalFileAwaitingReply = false;
-  // The server sends the file: only now is the old content cut away. The data
-  // connection may already have closed, taking the stream with it.
-  auto reopened = LocalFile ? nullptr : OpenLocal(FLocalFileName, platform::fmOpenWrite | FShareFlags);
-  platform::FileStream* file = LocalFile ? LocalFile.get() : reopened.get();
-  if (!file || !file->SetSize(RestartOffset)) {
-    DisplayText("! Error writing local file");
-    DataSocket->Shutdown(2);
-  }
+bool TCustomFtpCli::CompleteLocalFile() {
+  FreeLocalFile();
+  LocalFileCreated = false;
+  if (PartialFileName.empty()) return true;
+  const std::string partial = std::move(PartialFileName);
+  PartialFileName.clear();
+  if (platform::MoveFileExA(partial.c_str(), FLocalFileName.c_str(), platform::MOVEFILE_REPLACE_EXISTING)) return true;
+  platform::DeleteFileA(partial.c_str());
+  FErrorMessage = "Unable to replace local file " + FLocalFileName;
+  DisplayText("! " + FErrorMessage);
+  return false;
 }
 
-void TCustomFtpCli::DiscardUnacceptedLocalFile() {
+void TCustomFtpCli::AbandonLocalFile() {
   FreeLocalFile();
-  // A download the server never accepted leaves no file behind that was not there before.
-  if (LocalFileAwaitingReply && LocalFileCreated) platform::DeleteFileA(FLocalFileName.c_str());
-  LocalFileAwaitingReply = false;
+  // The file the user had is all that remains; a new file keeps what arrived,
+  // for a resume, unless nothing did.
+  if (!PartialFileName.empty())
+    platform::DeleteFileA(PartialFileName.c_str());
+  else if (LocalFileCreated && FByteCount == 0)
+    platform::DeleteFileA(FLocalFileName.c_str());
+  PartialFileName.clear();
+  LocalFileCreated = false;
+}
+
+void TCustomFtpCli::KeepTransferError(std::uint16_t Code, const std::string& Why) {
+  if (TransferError != 0) return;
+  TransferError = Code;
+  FErrorMessage = Why;
+}
+
+void TCustomFtpCli::KeepDataSocketError(std::uint16_t Error) {
+  KeepTransferError(Error, "Data connection: " + SocketErrorText(Error));
 }
 
 // --- Retrieval ---------------------------------------------------------------
@@ -132,11 +173,10 @@ void TCustomFtpCli::StartRetrieve(TFtpRequest Kind) {
   GetDataClosed = false;
   RequestDoneSent = false;
   FByteCount = 0;
-  DataCloseError = 0;
+  TransferError = 0;
+  AbortRequested = false;
   DataSocket->OnSessionAvailable = [this](QObject* s, std::uint16_t e) { RetrieveAccept(s, e); };
   if (!FDisplayFileFlag) {
-    // Opened now so that a file that cannot be written fails at once, but
-    // cut to size only once the server has accepted the command.
     LocalFile = OpenRetrieveFile();
     if (!LocalFile) {
       FLastResponse = "Unable to open local file " + FLocalFileName;
@@ -147,7 +187,6 @@ void TCustomFtpCli::StartRetrieve(TFtpRequest Kind) {
       FinishRequest(550);
       return;
     }
-    LocalFileAwaitingReply = true;
   }
   EnterState(TFtpClientState::ftpStateAwaitingReply);
   FNext = &TCustomFtpCli::RetrieveFirstReply;
@@ -156,17 +195,35 @@ void TCustomFtpCli::StartRetrieve(TFtpRequest Kind) {
 }
 
 std::unique_ptr<platform::FileStream> TCustomFtpCli::OpenRetrieveFile() {
-  const char* name = FLocalFileName.c_str();
   LocalFileCreated = false;
-  if (RestartOffset > 0 || platform::GetFileAttributesA(name) != platform::INVALID_FILE_ATTRIBUTES)
-    return OpenLocal(FLocalFileName, platform::fmOpenWrite | FShareFlags);
-  auto file = OpenLocal(FLocalFileName, platform::fmCreate);
-  if (!file) return nullptr;
-  LocalFileCreated = true;
-  if (FShareFlags == platform::fmShareCompat) return file;
+  PartialFileName.clear();
+  // A resume continues the file where it ends.
+  if (RestartOffset > 0) {
+    auto file = OpenLocal(FLocalFileName, platform::fmOpenWrite | FShareFlags);
+    if (file && file->Seek(RestartOffset, platform::soFromBeginning) != RestartOffset) file.reset();
+    return file;
+  }
+  if (platform::GetFileAttributesA(FLocalFileName.c_str()) == platform::INVALID_FILE_ATTRIBUTES) {
+    auto file = CreateLocalFile(FLocalFileName);
+    LocalFileCreated = file != nullptr;
+    return file;
+  }
+  // The file the user has stays as it is until its replacement is complete:
+  // the new copy is written beside it, in the same folder, so that one rename
+  // puts it in place. A file that could not be written fails at once.
+  if (!OpenLocal(FLocalFileName, platform::fmOpenWrite | FShareFlags)) return nullptr;
+  PartialFileName = PartialFileNameFor(FLocalFileName);
+  auto file = CreateLocalFile(PartialFileName);
+  if (!file) PartialFileName.clear();
+  return file;
+}
+
+std::unique_ptr<platform::FileStream> TCustomFtpCli::CreateLocalFile(const std::string& Name) {
+  auto file = OpenLocal(Name, platform::fmCreate);
+  if (!file || FShareFlags == platform::fmShareCompat) return file;
   file.reset();
-  file = OpenLocal(FLocalFileName, platform::fmOpenWrite | FShareFlags);
-  if (!file) platform::DeleteFileA(name);
+  file = OpenLocal(Name, platform::fmOpenWrite | FShareFlags);
+  if (!file) platform::DeleteFileA(Name.c_str());
   return file;
 }
 
@@ -184,17 +241,20 @@ void TCustomFtpCli::RetrieveDataAvailable(QObject*, std::uint16_t) {
   const int n = DataSocket->Receive(ReceiveBuffer.data(), kReceiveBufferSize);
   if (n == 0) return;
   if (n < 0) {
-    if (DataSocket->State() == TSocketState::wsConnected && DataSocket->LastError() != platform::WSAEWOULDBLOCK) {
-      DisplayText("! Data: Receive error " + std::to_string(DataSocket->LastError()));
+    const int error = DataSocket->LastError();
+    if (DataSocket->State() == TSocketState::wsConnected && error != platform::WSAEWOULDBLOCK) {
+      DisplayText("! Data: Receive error " + std::to_string(error));
+      KeepDataSocketError(static_cast<std::uint16_t>(error));
       DataSocket->Shutdown(2);
     }
     return;
   }
   FByteCount += n;
-  AcceptLocalFile();
   if (LocalFile && LocalFile->Write(ReceiveBuffer.data(), n) != n) {
     DisplayText("! Error writing local file");
-    DataSocket->Shutdown(2);
+    KeepTransferError(kClientFailure, "Error writing local file " + FLocalFileName + ": " + LocalFile->LastErrorText());
+    // Closed, not just shut down: the server stops sending at once, and its reply ends the request.
+    DataSocket->Close();
     return;
   }
   if (FDisplayFileFlag) DisplayChunkLines(ReceiveBuffer.data(), n);
@@ -213,14 +273,13 @@ void TCustomFtpCli::DisplayChunkLines(const char* data, int length) {
 void TCustomFtpCli::RetrieveDataClosed(QObject*, std::uint16_t Error) {
   FreeLocalFile();
   GetDataClosed = true;
-  DataCloseError = Error;
+  if (Error != 0) KeepDataSocketError(Error);
   CheckRetrieveDone();
 }
 
 void TCustomFtpCli::RetrieveFirstReply() {
   if (!ParseReplyCode()) return;
   if (FStatusCode == 125 || FStatusCode == 150) {
-    AcceptLocalFile();
     FNext = &TCustomFtpCli::RetrieveFinalReply;
     return;
   }
@@ -231,7 +290,6 @@ void TCustomFtpCli::RefuseTransfer() {
   KeepErrorMessage();
   FNext = nullptr;
   DataSocket->Close();
-  DiscardUnacceptedLocalFile();
   RestartOffset = 0;
   ErrorCode = static_cast<std::uint16_t>(FStatusCode);
   FinishRequest(ErrorCode);
@@ -252,7 +310,8 @@ void TCustomFtpCli::FailTransfer(const char* Note) {
   FreeLocalFile();
   DataSocket->Close();
   DisplayText(Note);
-  ErrorCode = static_cast<std::uint16_t>(FStatusCode);
+  // A failure of our own (a full disk, say) caused the refusal and is what the user needs to know.
+  ErrorCode = TransferError != 0 ? TransferError : static_cast<std::uint16_t>(FStatusCode);
   FinishRequest(ErrorCode);
 }
 
@@ -263,7 +322,10 @@ void TCustomFtpCli::EndTransferWhenDone(bool DataClosed) {
   if (!FinalReplySeen || !DataClosed) return;
   DisplayTransferStatistics();
   RestartOffset = 0;
-  ErrorCode = DataCloseError;
+  // A reply of success does not undo a failure of the data connection or the file.
+  ErrorCode = TransferError;
+  // A copy cut short on request does not replace the file it was written beside.
+  if (ErrorCode == 0 && !AbortRequested && !CompleteLocalFile()) ErrorCode = kClientFailure;
   FinishRequest(ErrorCode);
 }
 
@@ -290,7 +352,7 @@ void TCustomFtpCli::StartStore() {
   PutDataClosed = false;
   RequestDoneSent = false;
   FByteCount = 0;
-  DataCloseError = 0;
+  TransferError = 0;
   bool cancel = false;
   AskReadyToTransmit(cancel);
   if (cancel) {
@@ -356,6 +418,7 @@ void TCustomFtpCli::SendNextChunk(QObject*, std::uint16_t Error) {
   if (!ReportProgress()) return;
   if (Error != 0) {
     DisplayText("! Error #" + std::to_string(Error) + " sending data");
+    KeepDataSocketError(Error);
     DataSocket->Close();
     return;
   }
@@ -363,6 +426,7 @@ void TCustomFtpCli::SendNextChunk(QObject*, std::uint16_t Error) {
   const std::int64_t n = LocalFile->Read(SendBuffer.data(), kSendChunkSize);
   if (n < 0) {
     DisplayText("! Error reading file");
+    KeepTransferError(kClientFailure, "Error reading file " + FLocalFileName + ": " + LocalFile->LastErrorText());
     DataSocket->Close();
     return;
   }
@@ -378,7 +442,7 @@ void TCustomFtpCli::SendNextChunk(QObject*, std::uint16_t Error) {
 void TCustomFtpCli::StoreDataClosed(QObject*, std::uint16_t Error) {
   FreeLocalFile();
   PutDataClosed = true;
-  DataCloseError = Error;
+  if (Error != 0) KeepDataSocketError(Error);
   CheckStoreDone();
 }
 
@@ -401,6 +465,7 @@ bool TCustomFtpCli::ReportProgress() {
   if (OnProgress) OnProgress(this, FByteCount + RestartOffset, abort);
   if (!abort) return true;
   DisplayText("! Abort requested");
+  AbortRequested = true;
   DataSocket->Close();
   return false;
 }

@@ -49,3 +49,13 @@ std::string ParseQuotedString(const std::string& text, std::size_t& pos) {
   }
   return result;
 }
+
+ReplyLineKind ClassifyReplyLine(const std::string& line, int& code) {
+  if (line.empty() || !IsDigit(line[0])) return ReplyLineKind::Text;
+  std::size_t digits = 0;
+  while (digits < line.size() && IsDigit(line[digits])) ++digits;
+  const int value = digits == 3 ? std::stoi(line.substr(0, 3)) : 0;
+  if (value < 100 || value > 599) return ReplyLineKind::Malformed;
+  code = value;
+  return line.size() > 3 && line[3] == '-' ? ReplyLineKind::Continuation : ReplyLineKind::Final;
+}

@@ -22,9 +22,11 @@ void RegisterNotifyWindowClass(platform::WNDPROC proc) {
   platform::RegisterClassA(wc);
 }
 
-bool StartsWithDigit(const std::string& s) { return !s.empty() && s[0] >= '0' && s[0] <= '9'; }
-
 }  // namespace
+
+std::string SocketErrorText(std::uint16_t Error) {
+  return WSocketErrorText(Error) + " (Winsock error #" + std::to_string(Error) + ")";
+}
 
 TCustomFtpCli::TCustomFtpCli(QObject* AOwner)
     : TComponent(AOwner), ReceiveBuffer(kReceiveBufferSize), SendBuffer(kSendChunkSize) {
@@ -86,6 +88,7 @@ platform::LRESULT TCustomFtpCli::NotifyWindowProc(platform::HWND hwnd, platform:
 
 void TCustomFtpCli::HandleNotifyMessage(platform::UINT msg, platform::LPARAM lParam) {
   if (msg == MsgRequestDone) {
+    --DoneMessagesQueued;
     if (OnRequestDone) OnRequestDone(this, FRequestType, static_cast<std::uint16_t>(lParam & 0xFFFF));
   } else {
     TransferStart = platform::GetTickCount();
@@ -151,10 +154,15 @@ void TCustomFtpCli::StartCommand(TFtpRequest RqType, const std::string& Cmd, std
 
 bool TCustomFtpCli::ParseReplyCode() {
   DisplayReply();
-  if (!StartsWithDigit(FLastResponse)) return false;
-  std::size_t pos = 0;
-  FStatusCode = static_cast<int>(ParseInteger(FLastResponse, pos));
-  return !(pos < FLastResponse.size() && FLastResponse[pos] == '-');
+  int code = 0;
+  const ReplyLineKind kind = ClassifyReplyLine(FLastResponse, code);
+  if (kind == ReplyLineKind::Malformed) {
+    EndSession("Invalid reply: " + FLastResponse);
+    return false;
+  }
+  if (kind == ReplyLineKind::Text) return false;
+  FStatusCode = code;
+  return kind == ReplyLineKind::Final;
 }
 
 void TCustomFtpCli::HandleCommandReply() {
@@ -207,18 +215,37 @@ void TCustomFtpCli::FinishRequest(std::uint16_t Error) {
   }
   EnterState(TFtpClientState::ftpStateReady);
   if (DataSocket->State() != TSocketState::wsClosed) DataSocket->Close();
-  // A request that ends while its local file is still open (the control
-  // connection went away, say) lets go of it.
-  DiscardUnacceptedLocalFile();
+  // A request that ends before its transfer did (the control connection went
+  // away, say) leaves the user's file as it was.
+  AbandonLocalFile();
   if (InSequence && SavedStatusCode >= 0) {
     FLastResponse = SavedResponse;
     FStatusCode = SavedStatusCode;
   }
-  InSequence = false;
-  ContinueSequence = nullptr;
-  PendingSteps.Clear();
+  EndSequence();
   RequestResult = Error;
-  platform::PostMessageA(NotifyWindow, MsgRequestDone, 0, Error);
+  if (platform::PostMessageA(NotifyWindow, MsgRequestDone, 0, Error)) ++DoneMessagesQueued;
+}
+
+void TCustomFtpCli::FailRequest(std::uint16_t Code, const std::string& Why) {
+  DisplayText("! " + Why);
+  FErrorMessage = Why;
+  ErrorCode = Code;
+  // Between two steps the last step has ended, not the request.
+  RequestDoneSent = false;
+  FinishRequest(ErrorCode);
+}
+
+void TCustomFtpCli::EndSession(const std::string& Why) {
+  DisplayText("! " + Why);
+  if (RequestRunning()) {
+    FErrorMessage = Why;
+    ErrorCode = kClientFailure;
+  }
+  // Closing ends the running request with that code; without a connection to
+  // close, FinishRequest does.
+  ControlSocket->Close();
+  FinishRequest(ErrorCode);
 }
 
 // --- Control connection ----------------------------------------------------
@@ -227,15 +254,18 @@ void TCustomFtpCli::OpenAsync() {
   EnsureIdle();
   if (SessionOpen) throw FtpException("FTP component already connected");
   if (!InSequence) FRequestType = TFtpRequest::OpenAsync;
+  CurrentStep = TFtpStep::stepOpen;
   RequestDoneSent = false;
   ReplyLength = 0;
+  ReplyLines = 0;
+  ReplyBytes = 0;
   ErrorCode = 0;
   EnterState(TFtpClientState::ftpStateResolving);
   ControlSocket->DnsLookup(FHostName);
 }
 
 void TCustomFtpCli::MakeUpSocketErrorResponse(std::uint16_t Error) {
-  FLastResponse = "500 " + WSocketErrorText(Error) + " (Winsock error #" + std::to_string(Error) + ")";
+  FLastResponse = "500 " + SocketErrorText(Error);
   FStatusCode = 500;
 }
 
@@ -250,7 +280,12 @@ void TCustomFtpCli::ControlLookupDone(QObject*, std::uint16_t Error) {
   ControlSocket->SetProto("tcp");
   ControlSocket->SetPort(FPort);
   EnterState(TFtpClientState::ftpStateAwaitingWelcome);
-  ControlSocket->Connect();
+  try {
+    ControlSocket->Connect();
+  } catch (const ESocketException& e) {
+    // A port that names no service, say: the request ends here, not by the time-out.
+    EndSession(e.what());
+  }
 }
 
 void TCustomFtpCli::ControlSessionConnected(QObject*, std::uint16_t Error) {
@@ -267,45 +302,70 @@ void TCustomFtpCli::ControlSessionConnected(QObject*, std::uint16_t Error) {
 
 void TCustomFtpCli::ControlDataAvailable(QObject*, std::uint16_t Error) {
   const int n = ControlSocket->Receive(ReplyBuffer + ReplyLength, kReplyBufferSize - ReplyLength);
-  if (n == 0) {
-    ControlSocket->Close();
-    return;
-  }
-  if (n < 0) return;
+  // Nothing read: the server's close comes as the socket's close event, with its error.
+  if (n <= 0) return;
+  ControlActivity();
   ReplyLength += n;
-  ReplyBuffer[ReplyLength] = 0;
-  while (ReplyLength > 0) {
-    const int textLength = static_cast<int>(std::strlen(ReplyBuffer));
-    const char* end = static_cast<const char*>(memmem(ReplyBuffer, std::min(textLength, ReplyLength), "\r\n", 2));
-    if (!end) return;
-    const int lineLength = static_cast<int>(end - ReplyBuffer);
-    FLastResponse.assign(ReplyBuffer, lineLength);
-    if (OnResponse) OnResponse(this);
-    ReplyLength -= lineLength + 2;
-    std::memmove(ReplyBuffer, ReplyBuffer + lineLength + 2, ReplyLength + 1);
+  HandleReplyLines(Error);
+}
 
-    switch (FState) {
-      case TFtpClientState::ftpStateAwaitingWelcome: {
-        if (!ParseReplyCode()) continue;
-        if (FStatusCode != 220) {
-          KeepErrorMessage();
-          ErrorCode = static_cast<std::uint16_t>(FStatusCode);
-          ControlSocket->Close();
-          return;
-        }
-        EnterState(TFtpClientState::ftpStateConnected);
-        if (OnSessionConnected) OnSessionConnected(this, Error);
-        FinishRequest(0);
-        break;
-      }
-      case TFtpClientState::ftpStateAwaitingReply:
-        if (!FNext) throw FtpException("Program error: FNext is nil");
-        (this->*FNext)();
-        break;
-      default:
-        DisplayReply();
-        break;
+void TCustomFtpCli::HandleReplyLines(std::uint16_t Error) {
+  // A line may end the session; what follows it is then left alone.
+  while (ControlSocket->State() == TSocketState::wsConnected) {
+    // Lines are found by length: a NUL is an ordinary byte.
+    const auto* end = static_cast<const char*>(std::memchr(ReplyBuffer, '\n', ReplyLength));
+    if (!end) {
+      if (ReplyLength == kReplyBufferSize) EndSession("Reply line too long");
+      return;
     }
+    const int taken = static_cast<int>(end - ReplyBuffer) + 1;
+    // Lines end in CR LF; some servers end them in LF alone.
+    const int lineLength = taken - (taken > 1 && ReplyBuffer[taken - 2] == '\r' ? 2 : 1);
+    FLastResponse.assign(ReplyBuffer, lineLength);
+    ReplyLength -= taken;
+    std::memmove(ReplyBuffer, ReplyBuffer + taken, ReplyLength);
+    if (!CountReplyLine(taken)) return;
+    if (OnResponse) OnResponse(this);
+    HandleReplyLine(Error);
+  }
+}
+
+bool TCustomFtpCli::CountReplyLine(std::size_t Bytes) {
+  ++ReplyLines;
+  ReplyBytes += static_cast<std::int64_t>(Bytes);
+  if (ReplyLines > kMaxReplyLines || ReplyBytes > kMaxReplyBytes) {
+    EndSession("Reply too long (more than " + std::to_string(kMaxReplyLines) + " lines or 1 MiB)");
+    return false;
+  }
+  int code = 0;
+  if (ClassifyReplyLine(FLastResponse, code) == ReplyLineKind::Final) {
+    ReplyLines = 0;
+    ReplyBytes = 0;
+  }
+  return true;
+}
+
+void TCustomFtpCli::HandleReplyLine(std::uint16_t Error) {
+  switch (FState) {
+    case TFtpClientState::ftpStateAwaitingWelcome:
+      if (!ParseReplyCode()) return;
+      if (FStatusCode != 220) {
+        KeepErrorMessage();
+        ErrorCode = static_cast<std::uint16_t>(FStatusCode);
+        ControlSocket->Close();
+        return;
+      }
+      EnterState(TFtpClientState::ftpStateConnected);
+      if (OnSessionConnected) OnSessionConnected(this, Error);
+      FinishRequest(0);
+      return;
+    case TFtpClientState::ftpStateAwaitingReply:
+      if (!FNext) throw FtpException("Program error: FNext is nil");
+      (this->*FNext)();
+      return;
+    default:
+      DisplayReply();
+      return;
   }
 }
 
@@ -316,6 +376,12 @@ void TCustomFtpCli::ControlSessionClosed(QObject*, std::uint16_t Error) {
     if (OnSessionClosed) OnSessionClosed(this, Error);
   }
   if (FState != TFtpClientState::ftpStateAborting) EnterState(TFtpClientState::ftpStateStepDone);
+  if (!RequestRunning()) return;
+  // The server's close is its answer to QUIT; any other request it cuts short has failed.
+  if (ErrorCode == 0 && CurrentStep != TFtpStep::stepQuit) {
+    ErrorCode = Error != 0 ? Error : static_cast<std::uint16_t>(platform::WSAECONNRESET);
+    FErrorMessage = Error != 0 ? SocketErrorText(Error) : "Connection closed by the server";
+  }
   FinishRequest(ErrorCode);
 }
 
@@ -324,10 +390,18 @@ void TCustomFtpCli::CloseAfterQuit() { ControlSocket->Close(); }
 void TCustomFtpCli::AbortAsync() {
   const bool resolving = FState == TFtpClientState::ftpStateResolving;
   EnterState(TFtpClientState::ftpStateAborting);
+  // Cancelling the lookup ends the request with its own code.
   if (resolving) ControlSocket->CancelDnsLookup();
+  // Whatever else runs did not finish.
+  if (RequestRunning() && ErrorCode == 0) {
+    ErrorCode = 426;
+    FErrorMessage = "426 Operation aborted.";
+  }
   if (ControlSocket->State() != TSocketState::wsClosed) ControlSocket->Close();
   if (DataSocket->State() != TSocketState::wsClosed) DataSocket->Close();
-  DiscardUnacceptedLocalFile();
+  AbandonLocalFile();
   SessionOpen = false;
+  // Closing ended the request, unless the control connection was gone already.
+  FinishRequest(ErrorCode);
   EnterState(TFtpClientState::ftpStateReady);
 }

@@ -18,6 +18,8 @@
 
 // The log text of a finished transfer: size, whole seconds and rate.
 std::string TransferStatisticsText(std::int64_t bytes, std::uint32_t elapsedMs);
+// A socket error's text with its number: "Connection refused (Winsock error #10061)".
+std::string SocketErrorText(std::uint16_t Error);
 
 class TCustomFtpCli : public TComponent {
  public:
@@ -25,6 +27,17 @@ class TCustomFtpCli : public TComponent {
   static constexpr int kReceiveBufferSize = 2048;
   static constexpr int kSendChunkSize = 1514;
   static constexpr int kReplyBufferSize = 4096;
+  // Longest reply accepted, in lines and in bytes; a server that goes on ends the session.
+  static constexpr int kMaxReplyLines = 10000;
+  static constexpr std::int64_t kMaxReplyBytes = 1 << 20;
+
+  // The result code of a request that the client itself ends with no socket
+  // error to report: a step it refuses inside a running sequence (an empty
+  // argument, a session no longer open), a reply that breaks the protocol, or a
+  // local file it cannot read, write or put in place. 500 is the protocol's
+  // general failure code, and one the login window shows in a message box (it
+  // shows none for 226, 426 and 550); ErrorMessage says what happened.
+  static constexpr std::uint16_t kClientFailure = 500;
 
   static constexpr platform::UINT MsgRequestDone = platform::WM_USER + 1;
   static constexpr platform::UINT MsgStartSending = platform::WM_USER + 2;
@@ -139,9 +152,16 @@ class TCustomFtpCli : public TComponent {
 
   void SetErrorMessage(const std::string& Msg) { FErrorMessage = Msg; }
   void SetStatusCode(int Code) { FStatusCode = Code; }
+  // Bytes arrived on the control connection: a wait counts them as progress.
+  virtual void ControlActivity() {}
+
   void FinishRequest(std::uint16_t Error);
   void EnterState(TFtpClientState NewState);
   void EnsureIdle();
+  // A request has started and not ended yet.
+  bool RequestRunning() const { return !RequestDoneSent; }
+  // A request runs, or the OnRequestDone of one that ended is still to come.
+  bool RequestPending() const { return RequestRunning() || DoneMessagesQueued > 0; }
 
   TWSocket* ControlSocket = nullptr;
   TWSocket* DataSocket = nullptr;
@@ -168,14 +188,28 @@ class TCustomFtpCli : public TComponent {
   void ControlSessionClosed(QObject* Sender, std::uint16_t Error);
   void CloseAfterQuit();
   void MakeUpSocketErrorResponse(std::uint16_t Error);
-  // A reply line: false for lines that are skipped (empty, not a number, or a continuation).
+  // Takes the complete lines out of the reply buffer and acts on each.
+  void HandleReplyLines(std::uint16_t Error);
+  void HandleReplyLine(std::uint16_t Error);
+  // Counts a line against the longest reply accepted; false when it is too much.
+  bool CountReplyLine(std::size_t Bytes);
+  // A reply line to judge: false for lines that are skipped (text or a
+  // continuation) and for a malformed code, which ends the session.
   bool ParseReplyCode();
+  // The session ends for the reason given (the server broke the protocol, say),
+  // and the running request fails with kClientFailure and that reason.
+  void EndSession(const std::string& Why);
+  // Ends the running request with the code and the reason.
+  void FailRequest(std::uint16_t Code, const std::string& Why);
   // Refuses a command line that holds a line break.
   static void CheckCommandLine(const std::string& Cmd);
 
   // Sequences.
   void StartSequence(TFtpRequest RqType, TFtpSteps Steps);
+  // The continuation after a step: a step that refuses to start ends the request.
   void RunNextStep();
+  void StartNextStep();
+  void EndSequence();
   void CheckSequenceArguments(TFtpSteps Steps);
 
   // Data connection and transfers.
@@ -199,13 +233,19 @@ class TCustomFtpCli : public TComponent {
   void RefuseTransfer();
   void FailTransfer(const char* Note);
   void EndTransferWhenDone(bool DataClosed);
+  // The first failure of a transfer decides its result, whatever the server replies.
+  void KeepTransferError(std::uint16_t Code, const std::string& Why);
+  void KeepDataSocketError(std::uint16_t Error);
   void SendNextChunk(QObject* Sender, std::uint16_t Error);
   void UnbindDataSocket();
   void TakePendingDataConnection(void (TCustomFtpCli::*Accept)(QObject*, std::uint16_t));
   void FreeLocalFile();
-  // The server has started sending: the retrieval's file is cut to the restart offset.
-  void AcceptLocalFile();
-  void DiscardUnacceptedLocalFile();
+  std::unique_ptr<platform::FileStream> CreateLocalFile(const std::string& Name);
+  // The end of a retrieval's local file: a complete copy replaces the file it
+  // was written beside; an incomplete one goes, unless it is a new file that
+  // received something, which a resume continues. False when the copy could not be put in place.
+  bool CompleteLocalFile();
+  void AbandonLocalFile();
   void DisplayChunkLines(const char* data, int length);
 
   // Properties.
@@ -230,9 +270,14 @@ class TCustomFtpCli : public TComponent {
   std::string FDirResult;
   TFtpRequest FRequestType = TFtpRequest::none;
   TFtpClientState FState = TFtpClientState::ftpStateReady;
-  char ReplyBuffer[kReplyBufferSize + 1] = {};
+  char ReplyBuffer[kReplyBufferSize] = {};
   int ReplyLength = 0;
-  bool RequestDoneSent = false;
+  // The reply being read so far, against the longest accepted.
+  int ReplyLines = 0;
+  std::int64_t ReplyBytes = 0;
+  // Set while no request runs, from the start.
+  bool RequestDoneSent = true;
+  int DoneMessagesQueued = 0;
   bool SessionOpen = false;
   Handler FNext = nullptr;
   int AcceptedCodes[16] = {};
@@ -243,16 +288,15 @@ class TCustomFtpCli : public TComponent {
   int SavedStatusCode = -1;
   TFtpStep CurrentStep = TFtpStep::stepNone;
   TFtpSteps PendingSteps;
-  std::uint16_t SequenceResult = 0;
 
   // Transfers.
   std::string DataCommand;
   bool AppendMode = false;
   std::unique_ptr<platform::FileStream> LocalFile;
-  // A retrieval's local file that did not exist before: removed again when the server refuses.
+  // A retrieval's local file that did not exist before.
   bool LocalFileCreated = false;
-  // Opened for a retrieval whose command the server has not accepted yet.
-  bool LocalFileAwaitingReply = false;
+  // A retrieval that replaces an existing file writes this copy beside it.
+  std::string PartialFileName;
   platform::SOCKET DataPeer = platform::INVALID_SOCKET;
   // The server connected before the transfer command was sent.
   bool DataConnectionPending = false;
@@ -261,7 +305,10 @@ class TCustomFtpCli : public TComponent {
   bool FinalReplySeen = false;
   bool GetDataClosed = false;
   bool PutDataClosed = false;
-  std::uint16_t DataCloseError = 0;
+  // The first failure of the running transfer: the data connection's error, or kClientFailure.
+  std::uint16_t TransferError = 0;
+  // The OnProgress handler stopped the running retrieval.
+  bool AbortRequested = false;
   bool EndOfFile = false;
   bool SendingStarted = false;
   std::uint32_t TransferStart = 0;

@@ -20,8 +20,14 @@ bool TFtpClient::Size() { return CallAndWait(&TCustomFtpCli::SizeAsync); }
 
 bool TFtpClient::ReportProgress() {
   const bool goOn = TCustomFtpCli::ReportProgress();
-  if (FTimeout > 0) WaitDeadline = platform::GetTickCount() + static_cast<std::uint32_t>(FTimeout) * 1000u;
+  MoveDeadline();
   return goOn;
+}
+
+void TFtpClient::ControlActivity() { MoveDeadline(); }
+
+void TFtpClient::MoveDeadline() {
+  WaitDeadline = platform::GetTickCount() + static_cast<std::uint32_t>(FTimeout) * 1000u;
 }
 
 bool TFtpClient::CallAndWait(void (TCustomFtpCli::*Operation)()) {
@@ -34,25 +40,30 @@ bool TFtpClient::CallAndWait(void (TCustomFtpCli::*Operation)()) {
 }
 
 bool TFtpClient::WaitForReady() {
-  WaitDeadline = platform::GetTickCount() + static_cast<std::uint32_t>(FTimeout) * 1000u;
-  for (;;) {
-    // A request that ended with an error code fails, whether the code came
-    // from a reply or from the connection.
-    if (State() == TFtpClientState::ftpStateReady) return ErrorCode == 0 && RequestResult == 0;
-    if (platform::ApplicationTerminated()) break;
-    const auto now = platform::GetTickCount();
-    const auto left = static_cast<std::int32_t>(WaitDeadline - now);
-    if (FTimeout > 0 && left < 0) break;
-    // Wait inside the event loop for the next event, or until the deadline.
+  MoveDeadline();
+  bool gaveUp = false;
+  // Done when the request has ended and its OnRequestDone has run, inside this
+  // call; a request that a handler of it starts is waited for too.
+  while (RequestPending()) {
+    const auto left = static_cast<std::int32_t>(WaitDeadline - platform::GetTickCount());
+    if (RequestRunning() && (platform::ApplicationTerminated() || (FTimeout > 0 && left < 0))) {
+      GiveUp();
+      gaveUp = true;
+      continue;
+    }
     if (FMultiThreaded) ControlSocket->PumpMessages();
-    platform::WaitForEvents(FTimeout > 0 ? left + 1 : -1);
-    // The event loop delivers what a message handler posts only in its next
-    // pass; one more pass lets OnRequestDone of the request that just ended run
-    // inside this call, before it returns.
-    if (State() == TFtpClientState::ftpStateReady) platform::ProcessMessages();
+    // Wait inside the event loop for the next event, or until the deadline.
+    platform::WaitForEvents(FTimeout > 0 && RequestRunning() ? left + 1 : -1);
   }
+  // A request that ended with an error code fails, whether the code came
+  // from a reply or from the connection.
+  return !gaveUp && ErrorCode == 0 && RequestResult == 0;
+}
+
+void TFtpClient::GiveUp() {
+  // The request ends with 426, whatever state it had reached.
+  ErrorCode = 426;
   AbortAsync();
   SetErrorMessage("426 Timeout");
   SetStatusCode(426);
-  return false;
 }

@@ -31,10 +31,16 @@ class TFtpClient : public TCustomFtpCli {
 
  protected:
   bool ReportProgress() override;
+  void ControlActivity() override;
   virtual bool CallAndWait(void (TCustomFtpCli::*Operation)());
   virtual bool WaitForReady();
 
  private:
+  // Timeout bounds silence: every sign of progress moves the deadline.
+  void MoveDeadline();
+  // Ends the running request as timed out.
+  void GiveUp();
+
   int FTimeout = 15;
   bool FMultiThreaded = false;
   std::uint32_t WaitDeadline = 0;

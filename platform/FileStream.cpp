@@ -102,21 +102,31 @@ FileStream::FileStream(std::string_view fileName, UINT mode) : fileName_(fileNam
 FileStream::~FileStream() { ::close(fd_); }
 
 std::int64_t FileStream::Read(void* buffer, std::int64_t count) {
-  if (!canRead_ || count < 0) return -1;
+  if (!canRead_ || count < 0) {
+    lastErrorText_ = Why(EBADF);
+    return -1;
+  }
   ssize_t n;
   do n = ::read(fd_, buffer, static_cast<std::size_t>(count));
   while (n < 0 && errno == EINTR);
+  if (n < 0) lastErrorText_ = Why(errno);
   return n;
 }
 
 std::int64_t FileStream::Write(const void* buffer, std::int64_t count) {
-  if (count < 0) return -1;
+  if (count < 0) {
+    lastErrorText_ = Why(EINVAL);
+    return -1;
+  }
   const char* p = static_cast<const char*>(buffer);
   std::int64_t done = 0;
   while (done < count) {
     const ssize_t n = ::write(fd_, p + done, static_cast<std::size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return -1;
+    if (n <= 0) {
+      lastErrorText_ = Why(n < 0 ? errno : ENOSPC);
+      return -1;
+    }
     done += n;
   }
   return done;

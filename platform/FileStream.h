@@ -62,6 +62,8 @@ class FileStream {
   std::int64_t Size() const;
   // Cuts or extends the file to size bytes and moves the position there.
   bool SetSize(std::int64_t size);
+  // Why the last Read or Write failed ("No space left on device").
+  const std::string& LastErrorText() const { return lastErrorText_; }
 
   const std::string& FileName() const { return fileName_; }
 
@@ -69,6 +71,7 @@ class FileStream {
   std::string fileName_;
   int fd_ = -1;
   bool canRead_ = false;
+  std::string lastErrorText_;
 };
 
 }  // namespace platform

@@ -172,6 +172,17 @@ BOOL DeleteFileA(const char* fileName) {
   return ::unlink(path.c_str()) == 0;
 }
 
+BOOL MoveFileExA(const char* existingFileName, const char* newFileName, DWORD flags) {
+  const auto from = NativeFolderAndName(existingFileName ? existingFileName : "");
+  const auto to = NativeFolderAndName(newFileName ? newFileName : "");
+  if (!from || !to || from->name.empty() || to->name.empty()) return 0;
+  const std::string source = NativePath(*from), target = NativePath(*to);
+  struct stat st;
+  if (::lstat(source.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
+  if (::lstat(target.c_str(), &st) == 0 && (!(flags & MOVEFILE_REPLACE_EXISTING) || S_ISDIR(st.st_mode))) return 0;
+  return ::rename(source.c_str(), target.c_str()) == 0;
+}
+
 UINT GetWindowsDirectoryA(char* buffer, UINT size) {
   if (!QCoreApplication::instance()) return 0;
   return CopyToBuffer(WindowsPath(QCoreApplication::applicationDirPath().toStdString()), buffer, size);

@@ -58,6 +58,13 @@ DWORD GetFileAttributesA(const char* fileName);
 // Removes a file (never a folder); false when there is none or it cannot be removed.
 BOOL DeleteFileA(const char* fileName);
 
+// Renames a file. With MOVEFILE_REPLACE_EXISTING an existing file of the new
+// name (never a folder) is replaced in one step, so that a reader sees the old
+// file or the new one and nothing in between; both names must lie on one file
+// system. False when it cannot be done.
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x01;
+BOOL MoveFileExA(const char* existingFileName, const char* newFileName, DWORD flags);
+
 // A folder that exists and shows the plain folder icon: the program's folder,
 // in Windows form where a drive covers it.
 UINT GetWindowsDirectoryA(char* buffer, UINT size);

@@ -18,7 +18,7 @@ class FtpSession : public FtpScriptedSession {};
 
 }  // namespace
 
-TEST(FtpReplyParsing, IntegersAndQuotedStrings) {
+TEST(FtpReplyParsing, IntegersQuotedStringsAndReplyLines) {
   struct IntCase {
     std::string text;
     std::int64_t value;
@@ -42,6 +42,20 @@ TEST(FtpReplyParsing, IntegersAndQuotedStrings) {
   for (const auto& c : quotes) {
     std::size_t pos = 0;
     EXPECT_EQ(ParseQuotedString(c.text, pos), c.value) << c.text;
+  }
+  using K = ReplyLineKind;
+  struct LineCase {
+    std::string text;
+    ReplyLineKind kind;
+    int code;
+  } lines[] = {{"220 Ready", K::Final, 220}, {"220", K::Final, 220},       {"230-Welcome", K::Continuation, 230},
+               {"", K::Text, 0},             {" 230 x", K::Text, 0},       {"Hello", K::Text, 0},
+               {"2a0 x", K::Malformed, 0},   {"99 x", K::Malformed, 0},    {"099 x", K::Malformed, 0},
+               {"2200 x", K::Malformed, 0},  {"600 x", K::Malformed, 0},   {"599 x", K::Final, 599}};
+  for (const auto& c : lines) {
+    int code = 0;
+    EXPECT_EQ(ClassifyReplyLine(c.text, code), c.kind) << c.text;
+    EXPECT_EQ(code, c.code) << c.text;
   }
 }
 
@@ -216,4 +230,77 @@ TEST_F(FtpSession, LineBreaksInArgumentsAreRefusedBeforeAnythingIsSent) {
   peers::Settle(200);
   EXPECT_EQ(server.Commands(), (Lines{"USER anna", "PASS secret"}));
   EXPECT_EQ(c->State(), TFtpClientState::ftpStateReady);
+}
+
+TEST_F(FtpSession, LinesEndingInLfAloneOrHoldingANulAreRead) {
+  using namespace std::string_literals;
+  server.Send("220 Ready\n").Expect("USER anna").Send("331 Password\n").Expect("PASS secret").Send("230 In\n")
+      .Expect("PWD").Send("257 \"/x\" is\0 current\r\n"s);
+  Connect();
+  EXPECT_TRUE(c->Pwd());
+  EXPECT_EQ(c->DirResult(), "/x");
+  EXPECT_EQ(c->LastResponse(), "257 \"/x\" is\0 current"s);
+  ASSERT_TRUE(server.WaitDone());
+}
+
+TEST(FtpControl, RepliesThatBreakTheProtocolEndTheSessionAndTheRequestAtOnce) {
+  const auto repeat = [](const std::string& line, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += line;
+    return s;
+  };
+  const std::string tooLong = "Reply too long (more than 10000 lines or 1 MiB)";
+  struct Case {
+    const char* what;
+    std::string reply;
+    std::string message;
+  } cases[] = {
+      {"a code with a letter", "2a0 Ok\r\n", "Invalid reply: 2a0 Ok"},
+      {"a code of two digits", "99 Ok\r\n", "Invalid reply: 99 Ok"},
+      {"a code beyond 16 bits", "65536 Hello\r\n", "Invalid reply: 65536 Hello"},
+      {"a code above 599", "600 Odd\r\n", "Invalid reply: 600 Odd"},
+      {"a line that never ends", std::string(5000, 'x'), "Reply line too long"},
+      {"10001 lines", repeat("257-more\r\n", 10001), tooLong},
+      {"more than 1 MiB", repeat("257-" + std::string(1018, 'm') + "\r\n", 1025), tooLong},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    FakeFtpServer server;
+    server.Reply("220 Ready").Expect("USER anna").Reply("331 Password").Expect("PASS secret").Reply("230 In")
+        .Expect("PWD").Send(k.reply);
+    server.Start();
+    FtpTestClient c;
+    c.UseServer(server.Port());
+    ASSERT_TRUE(c->Connect());
+    EXPECT_FALSE(c->Pwd());
+    ASSERT_EQ(c.ends.size(), 2u) << "the request ended inside the call";
+    EXPECT_EQ(c.ends[1].error, TCustomFtpCli::kClientFailure);
+    EXPECT_EQ(c->ErrorMessage(), k.message);
+    EXPECT_TRUE(c.Logged("! " + k.message));
+    EXPECT_EQ(Lines(c.events.end() - 2, c.events.end()), (Lines{"closed 0", "done PwdAsync 500"}));
+    EXPECT_FALSE(c->ControlConnected());
+    ASSERT_TRUE(server.WaitDone());
+  }
+}
+
+TEST_F(FtpSession, UnsolicitedRepliesBetweenRequestsAreLoggedAndTheNextRequestGetsItsOwn) {
+  LogIn().Send("226 Late transfer reply\r\n421-Going down\r\n421 soon\r\n").Expect("PWD").Reply("257 \"/home\"");
+  Connect();
+  ASSERT_TRUE(peers::WaitUntil([&] { return c.Logged("< 421 soon"); }));
+  EXPECT_TRUE(c.Logged("< 226 Late transfer reply"));
+  EXPECT_TRUE(c->Pwd());
+  EXPECT_EQ(c->DirResult(), "/home");
+  EXPECT_EQ(c.ends.size(), 2u);
+  ASSERT_TRUE(server.WaitDone());
+}
+
+TEST_F(FtpSession, AReplyThatDripsInIsNotSilence) {
+  // Each piece comes well within Timeout, the whole reply takes longer.
+  LogIn().Expect("PWD").Send("257 ").Pause(900).Send("\"/sl").Pause(900).Send("ow\"").Pause(900).Send(" ok")
+      .Pause(900).Send("\r\n");
+  Connect();
+  c->SetTimeout(2);
+  EXPECT_TRUE(c->Pwd()) << c->ErrorMessage();
+  EXPECT_EQ(c->DirResult(), "/slow");
+  ASSERT_TRUE(server.WaitDone());
 }

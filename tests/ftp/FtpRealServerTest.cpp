@@ -11,6 +11,7 @@
 #include <random>
 
 #include "FtpTestClient.h"
+#include "LocalFaults.h"
 #include "tests/support/PyFtpdServer.h"
 #include "tests/support/VsftpdServer.h"
 
@@ -136,6 +137,30 @@ TEST_P(FtpRealServer, DownloadsOfEverySizeArrive) {
   EXPECT_FALSE(c->Get());
   EXPECT_EQ(c->StatusCode(), 550);
   EXPECT_FALSE(QFile::exists(local.filePath("missing.bin")));
+
+  // A download over a file that exists replaces it whole.
+  const QByteArray replacement = Pattern(300000, 5);
+  PutRemote("f1.bin", replacement);
+  c->SetHostFileName("f1.bin");
+  c->SetLocalFileName(Local("f1.bin"));
+  EXPECT_TRUE(c->Get()) << c->ErrorMessage();
+  EXPECT_EQ(Contents(local.filePath("f1.bin")), replacement);
+  EXPECT_EQ(QDir(local.path()).entryList(QDir::Files).size(), 6) << "one file of each size, no copy beside them";
+}
+
+TEST_P(FtpRealServer, ADownloadIntoAFullDiskFailsAtOnceAndTheSessionGoesOn) {
+  const QByteArray bytes = Pattern(4 * 1024 * 1024, 6);
+  PutRemote("big.bin", bytes);
+  c->SetHostFileName("big.bin");
+  c->SetLocalFileName(Local("big.bin"));
+  {
+    FileSizeLimit diskFull(100000);
+    EXPECT_FALSE(c->Get());
+  }
+  EXPECT_EQ(c.ends.back().error, TCustomFtpCli::kClientFailure);
+  EXPECT_EQ(c->ErrorMessage(), "Error writing local file " + Local("big.bin") + ": File too large");
+  EXPECT_EQ(Contents(local.filePath("big.bin")), bytes.left(100000)) << "what arrived stays, for a resume";
+  EXPECT_TRUE(c->Pwd()) << "the session goes on";
 }
 
 TEST_P(FtpRealServer, ListingsIntoAFileAndNames) {

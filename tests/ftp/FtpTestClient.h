@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -85,4 +89,33 @@ class FtpScriptedSession : public ::testing::Test {
 
   peers::FakeFtpServer server;
   FtpTestClient c;
+};
+
+// A scripted session with a temporary folder for the local files.
+class FtpFileSession : public FtpScriptedSession {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+  // Logs in and expects PORT for the loopback address.
+  peers::FakeFtpServer& Session() { return LogIn().ExpectPrefix("PORT 127,0,0,1,").Reply("200 Port ok"); }
+  std::string Path(const char* name) { return dir.filePath(name).toStdString(); }
+  std::string Read(const char* name) {
+    QFile f(dir.filePath(name));
+    if (!f.open(QIODevice::ReadOnly)) return "<absent>";
+    return f.readAll().toStdString();
+  }
+  void Write(const char* name, const std::string& bytes) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  }
+  // The names in the folder, sorted.
+  std::vector<std::string> Entries() {
+    std::vector<std::string> names;
+    for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+      names.push_back(name.toStdString());
+    return names;
+  }
+
+  QTemporaryDir dir;
 };

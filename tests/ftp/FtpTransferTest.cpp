@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <sys/resource.h>
 
 #include "FtpTestClient.h"
@@ -18,26 +14,7 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-class FtpTransfer : public FtpScriptedSession {
- protected:
-  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-
-  // Logs in and expects PORT for the loopback address.
-  FakeFtpServer& Session() { return LogIn().ExpectPrefix("PORT 127,0,0,1,").Reply("200 Port ok"); }
-  std::string Path(const char* name) { return dir.filePath(name).toStdString(); }
-  std::string Read(const char* name) {
-    QFile f(dir.filePath(name));
-    if (!f.open(QIODevice::ReadOnly)) return "<absent>";
-    return f.readAll().toStdString();
-  }
-  void Write(const char* name, const std::string& bytes) {
-    QFile f(dir.filePath(name));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
-  }
-
-  QTemporaryDir dir;
-};
+class FtpTransfer : public FtpFileSession {};
 
 }  // namespace
 
@@ -377,5 +354,6 @@ TEST_F(FtpTransfer, SilentServerTimesOutWithoutSpinning) {
   EXPECT_EQ(c->ErrorMessage(), "426 Timeout");
   EXPECT_EQ(c->StatusCode(), 426);
   EXPECT_FALSE(c->ControlConnected());
-  EXPECT_EQ(c.events, (Lines{"closed 0"})) << "the abort closed the open session";
+  EXPECT_EQ(c.events, (Lines{"closed 0", "done ConnectAsync 426"}))
+      << "the abort closed the open session, and the request ended inside the call";
 }

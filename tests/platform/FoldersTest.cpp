@@ -135,3 +135,20 @@ TEST_F(Folders, WindowsDirectoryIsAnExistingFolder) {
   ASSERT_LT(n, MAX_PATH);
   EXPECT_EQ(GetFileAttributesA(buffer) & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY) << buffer;
 }
+
+TEST_F(Folders, MovingAFileReplacesAnotherOnlyWhenAsked) {
+  const auto contents = [this](const char* name) {
+    QFile f(QString::fromStdString(c_ + "/Data/" + name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "<absent>";
+  };
+  MakeFile(c_ + "/Data/new.part", "new");
+  EXPECT_FALSE(MoveFileExA("C:\\DATA\\NEW.PART", "C:\\DATA\\B.TXT", 0)) << "b.Txt exists";
+  EXPECT_FALSE(MoveFileExA("C:\\DATA\\NEW.PART", "C:\\DATA\\SUB", MOVEFILE_REPLACE_EXISTING)) << "a folder";
+  EXPECT_FALSE(MoveFileExA("C:\\DATA\\SUB", "C:\\DATA\\MOVED", MOVEFILE_REPLACE_EXISTING)) << "files only";
+  EXPECT_TRUE(MoveFileExA("C:\\DATA\\NEW.PART", "C:\\DATA\\B.TXT", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(contents("b.Txt"), "new") << "the existing entry's spelling is kept";
+  EXPECT_EQ(contents("new.part"), "<absent>");
+  EXPECT_TRUE(MoveFileExA("C:\\DATA\\B.TXT", "C:\\DATA\\C.TXT", 0));
+  EXPECT_EQ(contents("C.TXT"), "new") << "a new name as given";
+  EXPECT_FALSE(MoveFileExA("C:\\DATA\\NOPE.TXT", "C:\\DATA\\C.TXT", MOVEFILE_REPLACE_EXISTING));
+}
