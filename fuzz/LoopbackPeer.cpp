@@ -3,12 +3,14 @@
 #include <QCoreApplication>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <linux/sockios.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <utility>
 
@@ -56,7 +58,14 @@ bool WaitFor(const std::function<bool()>& condition) {
   return true;
 }
 
-Connection::Connection() : fd_(accept(listener, nullptr, nullptr)) {
+Connection::Connection() {
+  // The client may connect only once its events have run (after a name lookup, say).
+  FUZZ_CHECK(WaitFor([] {
+               pollfd pending{listener, POLLIN, 0};
+               return poll(&pending, 1, 0) == 1;
+             }),
+             "the client did not connect");
+  fd_ = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK);
   FUZZ_CHECK(fd_ >= 0, "the loopback listener could not accept");
   // Each piece leaves at once, not when the client's delayed acknowledgement comes.
   const int on = 1;
@@ -69,8 +78,13 @@ Connection::~Connection() {
   close(fd_);
 }
 
-bool Connection::Send(const std::string& piece) {
-  return send(fd_, piece.data(), piece.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(piece.size());
+bool Connection::Send(std::string_view piece) {
+  // A piece larger than the system holds goes out as the client reads.
+  return WaitFor([&] {
+    const ssize_t n = send(fd_, piece.data(), piece.size(), MSG_NOSIGNAL);
+    if (n > 0) piece.remove_prefix(static_cast<std::size_t>(n));
+    return piece.empty() || (n < 0 && errno != EAGAIN);
+  }) && piece.empty();
 }
 
 bool Connection::AllSent() const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -24,15 +25,16 @@ bool WaitFor(const std::function<bool()>& condition);
 
 class Connection {
  public:
-  // Accepts the connection the client is making.
+  // Accepts the client's connection, letting events run until it comes.
   Connection();
   // Ends the connection with a reset, so nothing of it lingers in the kernel.
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  // Sends the piece; true when the system took all of it.
-  bool Send(const std::string& piece);
+  // Sends the piece, letting events run while the system's buffer is full;
+  // true when the system took all of it.
+  bool Send(std::string_view piece);
   // Nothing sent is still waiting to leave.
   bool AllSent() const;
 
