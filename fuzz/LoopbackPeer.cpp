@@ -17,7 +17,6 @@
 #include "fuzz/FuzzCheck.h"
 #include "platform/Messages.h"
 
-namespace fuzzpeer {
 namespace {
 
 int listener = -1;
@@ -25,7 +24,8 @@ std::string listenerPort;
 
 }  // namespace
 
-void Start(int* argc, char*** argv) {
+// libFuzzer's start-up hook, for every target that uses the peer.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   new QCoreApplication(*argc, *argv);
   listener = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
@@ -37,7 +37,10 @@ void Start(int* argc, char*** argv) {
                  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0,
              "no loopback listener");
   listenerPort = std::to_string(ntohs(address.sin_port));
+  return 0;
 }
+
+namespace fuzzpeer {
 
 std::string Port() { return listenerPort; }
 

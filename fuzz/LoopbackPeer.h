@@ -13,8 +13,8 @@
 
 namespace fuzzpeer {
 
-// Starts the listener (once per process, with the Qt application the sockets need).
-void Start(int* argc, char*** argv);
+// The listener's port. It starts with the process, as does the Qt
+// application the sockets need.
 std::string Port();
 
 // Up to 16 pieces of 1 to 300 bytes, from what the provider holds.

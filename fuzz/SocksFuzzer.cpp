@@ -132,11 +132,6 @@ void Check(const std::string& stream, const Outcome& out, bool offered, TSocketS
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzzpeer::Start(argc, argv);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   const bool offered = in.ConsumeBool();
