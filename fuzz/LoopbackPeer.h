@@ -1,7 +1,7 @@
 #pragma once
 // The far end of a connection for fuzz targets that drive a socket: a
-// listener on 127.0.0.1 that accepts the client's connection and sends the
-// fuzzer's bytes piece by piece, each once the client has taken in the last.
+// listener on 127.0.0.1 that accepts the client's connection, through which a
+// target sends the fuzzer's bytes piece by piece.
 
 #include <cstdint>
 #include <functional>
