@@ -2,7 +2,11 @@
 // protocol dialogue. The headless counterpart of the program's command-line
 // download, until the windows exist.
 //
-//   kavo-get ftp://[user[:password]@]host[:port]/path/file [local-file]
+//   kavo-get [--passive] ftp://[user[:password]@]host[:port]/path/file [local-file]
+//
+// --passive connects to the server for the data (EPSV, or PASV), as a
+// computer behind a router or a firewall must; without it the server connects
+// back to us (PORT).
 
 #include <QChar>
 #include <QCoreApplication>
@@ -12,8 +16,10 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "ftp/Ftpcli.h"
+#include "session/FtpUrl.h"
 
 namespace {
 
@@ -40,12 +46,14 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: kavo-get ftp://[user[:password]@]host[:port]/path/file [local-file]\n");
+  const session::StartArguments start = session::ParseStartArguments(std::vector<std::string>(argv + 1, argv + argc));
+  const std::vector<std::string>& args = start.Arguments;
+  if (args.empty() || args.size() > 2) {
+    std::fprintf(stderr, "usage: kavo-get [--passive] ftp://[user[:password]@]host[:port]/path/file [local-file]\n");
     return 2;
   }
-  const QUrl url(QString::fromLocal8Bit(argv[1]), QUrl::StrictMode);
-  if (!url.isValid() || url.scheme() != "ftp" || url.host().isEmpty()) return Fail("not an ftp URL: " + std::string(argv[1]));
+  const QUrl url(QString::fromLocal8Bit(args[0].c_str()), QUrl::StrictMode);
+  if (!url.isValid() || url.scheme() != "ftp" || url.host().isEmpty()) return Fail("not an ftp URL: " + args[0]);
   const QString remotePath = url.path(QUrl::FullyDecoded);
   const QString fileName = QFileInfo(remotePath).fileName();
   if (fileName.isEmpty()) return Fail("the URL names no file");
@@ -64,8 +72,9 @@ int main(int argc, char** argv) {
   ftp.SetPassWord(url.password().isEmpty() ? "guest@example.com" : url.password(QUrl::FullyDecoded).toStdString());
   ftp.SetHostDirName(folder.isEmpty() ? "/" : folder.toStdString());
   ftp.SetHostFileName(fileName.toStdString());
-  ftp.SetLocalFileName(argc == 3 ? argv[2] : fileName.toStdString());
+  ftp.SetLocalFileName(args.size() == 2 ? args[1] : fileName.toStdString());
   ftp.SetBinary(true);
+  ftp.SetPassive(start.Passive);
 
   std::uint16_t result = 0;
   ftp.OnRequestDone = [&result](QObject*, TFtpRequest, std::uint16_t error) { result = error; };

@@ -1,4 +1,5 @@
 // The data connection: PORT, retrievals into a local file and stores from one.
+// Passive mode's connection is made in FtpPassive.cpp.
 
 #include <arpa/inet.h>
 
@@ -43,6 +44,11 @@ void TCustomFtpCli::PortAsync() {
   EnsureIdle();
   if (!SessionOpen) throw FtpException("FTP component not connected");
   UnbindDataSocket();
+  PassiveData = FPassive;
+  if (PassiveData) {
+    RequestPassive();
+    return;
+  }
   // Listen where the server reaches us, not on every interface.
   const std::uint32_t local = LocalAddress(*ControlSocket);
   in_addr localAddr{local};
@@ -91,9 +97,15 @@ void TCustomFtpCli::TakePendingDataConnection(void (TCustomFtpCli::*Accept)(QObj
   if (!DataConnectionPending) return;
   DataConnectionPending = false;
   (this->*Accept)(DataSocket, 0);
+  // A passive connection that the server closed before the command has ended
+  // unseen: the transfer learns of it now.
+  if (PassiveData && DataSocket->State() == TSocketState::wsClosed && DataSocket->OnSessionClosed)
+    DataSocket->OnSessionClosed(DataSocket, 0);
 }
 
 bool TCustomFtpCli::AcceptDataConnection() {
+  // In passive mode the connection is ours, made before the transfer command.
+  if (PassiveData) return true;
   platform::SOCKET h;
   try {
     h = DataSocket->Accept();
@@ -114,7 +126,7 @@ bool TCustomFtpCli::AcceptDataConnection() {
     return false;
   }
   DataSocket->Close();
-  DataPeer = h;
+  DataSocket->Dup(h);
   return true;
 }
 
@@ -232,7 +244,6 @@ void TCustomFtpCli::RetrieveAccept(QObject*, std::uint16_t) {
   DataSocket->OnSessionClosed = [this](QObject* s, std::uint16_t e) { RetrieveDataClosed(s, e); };
   DataSocket->OnDataAvailable = [this](QObject* s, std::uint16_t e) { RetrieveDataAvailable(s, e); };
   DataSocket->OnDataSent = nullptr;
-  DataSocket->Dup(DataPeer);
   TransferStart = platform::GetTickCount();
 }
 
@@ -389,7 +400,6 @@ void TCustomFtpCli::StoreAccept(QObject*, std::uint16_t) {
   DataSocket->OnSessionClosed = [this](QObject* s, std::uint16_t e) { StoreDataClosed(s, e); };
   DataSocket->OnDataAvailable = [this](QObject* s, std::uint16_t e) { DiscardData(s, e); };
   DataSocket->OnDataSent = [this](QObject* s, std::uint16_t e) { SendNextChunk(s, e); };
-  DataSocket->Dup(DataPeer);
   DataSocket->SetLingerOnOff(TSocketLingerOnOff::wsLingerOff);
   DataSocket->SetLingerTimeout(10);
   DataSocket->ApplyLinger();

@@ -1,6 +1,7 @@
 #include "ftp/ReplyParsing.h"
 
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -58,4 +59,83 @@ ReplyLineKind ClassifyReplyLine(const std::string& line, int& code) {
   if (value < 100 || value > 599) return ReplyLineKind::Malformed;
   code = value;
   return line.size() > 3 && line[3] == '-' ? ReplyLineKind::Continuation : ReplyLineKind::Final;
+}
+
+namespace {
+
+// A number of at most `maxDigits` digits at pos; pos ends after all the digits
+// there. Nothing when there are none or too many.
+std::optional<int> ReadSmallNumber(const std::string& text, std::size_t& pos, std::size_t maxDigits) {
+  const std::size_t start = pos;
+  int value = 0;
+  while (pos < text.size() && IsDigit(text[pos])) {
+    if (pos - start < maxDigits) value = value * 10 + (text[pos] - '0');
+    ++pos;
+  }
+  if (pos == start || pos - start > maxDigits) return std::nullopt;
+  return value;
+}
+
+void SkipBlanks(const std::string& text, std::size_t& pos) {
+  while (pos < text.size() && text[pos] == ' ') ++pos;
+}
+
+// The numbers of a comma-separated run starting at pos (blanks may stand around
+// the commas); pos ends after the run. Nothing when a number has more than three digits.
+std::optional<std::vector<int>> ReadNumberRun(const std::string& text, std::size_t& pos) {
+  std::vector<int> numbers;
+  for (;;) {
+    const auto number = ReadSmallNumber(text, pos, 3);
+    if (!number) return std::nullopt;
+    numbers.push_back(*number);
+    std::size_t next = pos;
+    SkipBlanks(text, next);
+    if (next >= text.size() || text[next] != ',') return numbers;
+    ++next;
+    SkipBlanks(text, next);
+    if (next >= text.size() || !IsDigit(text[next])) return numbers;
+    pos = next;
+  }
+}
+
+}  // namespace
+
+std::optional<PassiveAddress> ParsePassiveReply(const std::string& reply) {
+  // The reply code is no part of the address.
+  for (std::size_t pos = 3; pos < reply.size();) {
+    if (!IsDigit(reply[pos])) {
+      ++pos;
+      continue;
+    }
+    const auto n = ReadNumberRun(reply, pos);
+    if (!n || n->size() != 6) {
+      // Past whatever this run was, on to the next one.
+      while (pos < reply.size() && (IsDigit(reply[pos]) || reply[pos] == ',')) ++pos;
+      continue;
+    }
+    for (int value : *n)
+      if (value > 255) return std::nullopt;
+    PassiveAddress address;
+    address.Host = std::to_string((*n)[0]) + "." + std::to_string((*n)[1]) + "." + std::to_string((*n)[2]) + "." +
+                   std::to_string((*n)[3]);
+    address.Port = static_cast<std::uint16_t>((*n)[4] * 256 + (*n)[5]);
+    if (address.Port == 0) return std::nullopt;
+    return address;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint16_t> ParseExtendedPassiveReply(const std::string& reply) {
+  for (std::size_t open = reply.find('(', 3); open != std::string::npos; open = reply.find('(', open + 1)) {
+    std::size_t pos = open + 1;
+    if (pos + 3 > reply.size()) break;
+    const char d = reply[pos];
+    if (d <= ' ' || d > '~' || IsDigit(d) || reply[pos + 1] != d || reply[pos + 2] != d) continue;
+    pos += 3;
+    const auto port = ReadSmallNumber(reply, pos, 5);
+    if (!port || pos + 1 >= reply.size() || reply[pos] != d || reply[pos + 1] != ')') continue;
+    if (*port < 1 || *port > 65535) return std::nullopt;
+    return static_cast<std::uint16_t>(*port);
+  }
+  return std::nullopt;
 }

@@ -2,6 +2,7 @@
 // Reading numbers and quoted names out of FTP reply lines.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Skips blanks, tabs, CR and LF, an optional sign, then reads decimal digits.
@@ -22,3 +23,18 @@ std::string ParseQuotedString(const std::string& text, std::size_t& pos);
 enum class ReplyLineKind { Text, Continuation, Final, Malformed };
 // code receives the reply code of a Continuation or Final line.
 ReplyLineKind ClassifyReplyLine(const std::string& line, int& code);
+
+// Where a 227 reply to PASV says to connect: its six numbers
+// "h1,h2,h3,h4,p1,p2", found wherever they stand after the code, with or
+// without brackets. Host is dotted ("h1.h2.h3.h4").
+struct PassiveAddress {
+  std::string Host;
+  std::uint16_t Port = 0;
+};
+// Nothing when no run of exactly six numbers from 0 to 255 is there, or the port is 0.
+std::optional<PassiveAddress> ParsePassiveReply(const std::string& reply);
+
+// The port of a 229 reply to EPSV: "(|||port|)", where any printable character
+// that is not a digit may stand for "|" (RFC 2428). Nothing when that form is
+// missing or the port is outside 1..65535.
+std::optional<std::uint16_t> ParseExtendedPassiveReply(const std::string& reply);

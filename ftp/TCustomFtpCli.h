@@ -69,6 +69,11 @@ class TCustomFtpCli : public TComponent {
   const std::string& ErrorMessage() const { return FErrorMessage; }
   TFtpShareMode ShareMode() const;
   void SetShareMode(TFtpShareMode mode);
+  // Passive mode: each transfer connects to a port the server opens (EPSV, or
+  // PASV where EPSV is unknown) instead of listening for the server (PORT).
+  // Off by default. A transfer takes the mode its data connection was prepared in.
+  bool Passive() const { return FPassive; }
+  void SetPassive(bool v) { FPassive = v; }
 
   // Read-only results.
   const std::string& LastResponse() const { return FLastResponse; }
@@ -238,6 +243,14 @@ class TCustomFtpCli : public TComponent {
   void KeepDataSocketError(std::uint16_t Error);
   void SendNextChunk(QObject* Sender, std::uint16_t Error);
   void UnbindDataSocket();
+  // Passive mode: the server's address for the data connection, and the connection to it.
+  void RequestPassive();
+  void ExtendedPassiveReply();
+  void PassiveReply();
+  void RefusePassive();
+  void ConnectPassive(std::uint16_t Port);
+  void PassiveConnected(std::uint16_t Error);
+  void ReplyWhileConnecting();
   void TakePendingDataConnection(void (TCustomFtpCli::*Accept)(QObject*, std::uint16_t));
   void FreeLocalFile();
   std::unique_ptr<platform::FileStream> CreateLocalFile(const std::string& Name);
@@ -258,6 +271,7 @@ class TCustomFtpCli : public TComponent {
   std::string FLocalFileName;
   bool FDisplayFlag = false;
   bool FDisplayFileFlag = false;
+  bool FPassive = false;
   char FTransferType = 'I';
   std::string FErrorMessage;
   int FShareFlags = 0;
@@ -297,8 +311,10 @@ class TCustomFtpCli : public TComponent {
   bool LocalFileCreated = false;
   // A retrieval that replaces an existing file writes this copy beside it.
   std::string PartialFileName;
-  platform::SOCKET DataPeer = platform::INVALID_SOCKET;
-  // The server connected before the transfer command was sent.
+  // The running transfer's data connection is made by us (passive mode).
+  bool PassiveData = false;
+  // The data connection is there before the transfer command was sent: the
+  // server connected at PORT, or we connected in passive mode.
   bool DataConnectionPending = false;
   std::int64_t RestartOffset = 0;
   std::int64_t FByteCount = 0;

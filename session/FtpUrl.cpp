@@ -88,4 +88,12 @@ std::string PercentDecode(std::string_view text) {
   return decoded;
 }
 
+StartArguments ParseStartArguments(std::vector<std::string> arguments) {
+  StartArguments start;
+  start.Passive = !arguments.empty() && arguments.front() == "--passive";
+  if (start.Passive) arguments.erase(arguments.begin());
+  start.Arguments = std::move(arguments);
+  return start;
+}
+
 }  // namespace session

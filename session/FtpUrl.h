@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace session {
 
@@ -28,5 +29,14 @@ std::optional<FtpUrl> ParseFtpUrl(std::string_view url);
 
 // "%" and two hexadecimal digits become that byte; any other "%" stays.
 std::string PercentDecode(std::string_view text);
+
+// The arguments of a command-line start, without the program's name. A
+// "--passive" before them (before the URL) chooses passive mode and is not one
+// of them; anywhere else it is an argument like any other.
+struct StartArguments {
+  std::vector<std::string> Arguments;
+  bool Passive = false;
+};
+StartArguments ParseStartArguments(std::vector<std::string> arguments);
 
 }  // namespace session

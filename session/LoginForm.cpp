@@ -152,6 +152,7 @@ session::ProfileView TForm1::CurrentProfile() const {
   view.InitialDirEdit = Text(InitialDirEdit);
   view.ForceLowerCB = ForceLowerCB->isChecked();
   view.AutoDirCB = AutoDirCB->isChecked();
+  view.PassiveCB = PassiveCB->isChecked();
   return view;
 }
 
@@ -167,6 +168,7 @@ void TForm1::ShowProfile(const session::ProfileView& view) {
   SetText(InitialDirEdit, view.InitialDirEdit);
   ForceLowerCB->setChecked(view.ForceLowerCB);
   AutoDirCB->setChecked(view.AutoDirCB);
+  PassiveCB->setChecked(view.PassiveCB);
 }
 
 void TForm1::ReadProfile(const std::string& name) {
@@ -211,6 +213,7 @@ void TForm1::NewSiteButClick() {
   PortEdit->setText("21");
   ForceLowerCB->setChecked(true);
   AutoDirCB->setChecked(true);
+  PassiveCB->setChecked(false);
   if (SaveProfileCB->isChecked()) UpdateProfile();
 }
 
@@ -258,6 +261,8 @@ void TForm1::ConnectButClick() {
   FtpClient1->SetPort(Text(PortEdit));
   FtpClient1->SetUserName(UserNameEdit->text().isEmpty() ? "Anonymous" : Text(UserNameEdit));
   FtpClient1->SetPassWord(password.empty() ? session::MakeAnonymousPassword() : password);
+  // Every request of the session, the transfer window's and the queues' too, runs on this client.
+  FtpClient1->SetPassive(PassiveCB->isChecked());
 
   FtpClient1->Connect();
 
@@ -313,5 +318,7 @@ bool TForm1::ParseFtpUrl() {
   State.UrlPort = url->Port;
   State.UrlDir = url->Dir;
   State.UrlFile = url->File;
+  // No profile speaks for a command-line start: the command line alone chooses the mode.
+  PassiveCB->setChecked(State.CommandLinePassive);
   return true;
 }

@@ -41,8 +41,9 @@ class TForm1 : public QDialog, public Ui::TForm1 {
   void FtpClient1RequestDone(QObject* Sender, TFtpRequest RqType, std::uint16_t Error);
 
   // Fills the URL parts of the session state from the first command-line
-  // argument. An argument that is not an ftp URL is refused with a message
-  // (false) and changes nothing.
+  // argument, and the passive mode box from the command line's choice. An
+  // argument that is not an ftp URL is refused with a message (false) and
+  // changes nothing.
   bool ParseFtpUrl();
 
   // The profile store on this window's controls.

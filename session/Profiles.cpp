@@ -131,6 +131,7 @@ void ReadProfile(ProfileView& view, const std::string& name, const std::string& 
   view.PortEdit = std::to_string(file.ReadInteger(name, "Port", kDefaultPort));
   view.ForceLowerCB = file.ReadBool(name, "ForceLower", true);
   view.AutoDirCB = file.ReadBool(name, "AutoDir", true);
+  view.PassiveCB = file.ReadBool(name, "Passive", false);
 }
 
 void UpdateProfile(ProfileView& view, const std::string& ProfileFileName) {
@@ -162,6 +163,7 @@ void UpdateProfile(ProfileView& view, const std::string& ProfileFileName) {
   file.WriteInteger(name, "Port", *port);
   file.WriteBool(name, "ForceLower", view.ForceLowerCB);
   file.WriteBool(name, "AutoDir", view.AutoDirCB);
+  file.WriteBool(name, "Passive", view.PassiveCB);
   file.WriteInteger(kLastUsedSection, kLastUsedKey, k);
 }
 

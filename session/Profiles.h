@@ -54,6 +54,7 @@ struct ProfileView {
   std::string InitialDirEdit;
   bool ForceLowerCB = true;
   bool AutoDirCB = true;
+  bool PassiveCB = false;  // a profile stored without it is active
 };
 
 // The profile name a user's answer stands for: without outer blanks, upper case.

@@ -15,6 +15,8 @@ struct SessionState {
   // The program's arguments, without the program's own name: an ftp URL and
   // the local path for the URL's file.
   std::vector<std::string> CommandLine;
+  // "--passive" came before the URL: the command-line start uses passive mode.
+  bool CommandLinePassive = false;
 
   bool Connected = false;           // a session is logged in
   std::uint16_t LastErrorCode = 0;  // result code of the last failed request; 0 after a reset

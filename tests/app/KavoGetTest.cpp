@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -35,5 +36,25 @@ TEST(KavoGet, ServerTextIsPrintedWithItsControlCharactersEscaped) {
     EXPECT_EQ(text.find('\x07'), std::string::npos);
     EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos);
   }
+  ASSERT_TRUE(server.WaitDone());
+}
+
+TEST(KavoGet, PassiveBeforeTheUrlMakesTheClientConnectForTheData) {
+  peers::FakeFtpServer server;
+  const std::string epsv = "229 Entering Extended Passive Mode (|||" + std::to_string(server.PassivePort()) + "|)";
+  server.Reply("220 Ready").Expect("USER anonymous").Reply("331 Password").ExpectPrefix("PASS ").Reply("230 In")
+      .Expect("CWD /").Reply("250 Ok").Expect("TYPE I").Reply("200 Ok").Expect("EPSV").Reply(epsv)
+      .Expect("RETR f.txt").Reply("150 Opening").AcceptData().SendData("passive data").CloseData()
+      .Reply("226 Done").Expect("QUIT").Reply("221 Bye");
+  server.Start();
+  QTemporaryDir dir;
+  QProcess kavoGet;
+  kavoGet.start(QCoreApplication::applicationDirPath() + "/kavo-get",
+                {"--passive", QString("ftp://127.0.0.1:%1/f.txt").arg(server.Port()), dir.filePath("f.txt")});
+  ASSERT_TRUE(kavoGet.waitForFinished(30000));
+  EXPECT_EQ(kavoGet.exitCode(), 0) << kavoGet.readAllStandardError().toStdString();
+  QFile file(dir.filePath("f.txt"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "passive data");
   ASSERT_TRUE(server.WaitDone());
 }

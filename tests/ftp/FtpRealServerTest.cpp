@@ -1,5 +1,6 @@
 // The engine against real servers on loopback (pyftpdlib with a user and
-// anonymously, vsftpd anonymously), every file compared byte for byte.
+// anonymously, vsftpd anonymously), in active and in passive mode, every file
+// compared byte for byte.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include <memory>
 #include <random>
+#include <tuple>
 
 #include "FtpTestClient.h"
 #include "LocalFaults.h"
@@ -18,14 +20,19 @@
 namespace {
 
 enum class Peer { PyftpdlibUser, PyftpdlibAnonymous, Vsftpd };
+enum class Mode { Active, Passive };
 
-std::string PeerName(const ::testing::TestParamInfo<Peer>& info) {
-  switch (info.param) {
+std::string PeerName(Peer peer) {
+  switch (peer) {
     case Peer::PyftpdlibUser: return "PyftpdlibUser";
     case Peer::PyftpdlibAnonymous: return "PyftpdlibAnonymous";
     case Peer::Vsftpd: return "Vsftpd";
   }
   return "";
+}
+
+std::string ParamName(const ::testing::TestParamInfo<std::tuple<Peer, Mode>>& info) {
+  return PeerName(std::get<Peer>(info.param)) + (std::get<Mode>(info.param) == Mode::Passive ? "Passive" : "Active");
 }
 
 QByteArray Pattern(qint64 size, unsigned seed) {
@@ -35,10 +42,10 @@ QByteArray Pattern(qint64 size, unsigned seed) {
   return bytes;
 }
 
-class FtpRealServer : public ::testing::TestWithParam<Peer> {
+class FtpRealServer : public ::testing::TestWithParam<std::tuple<Peer, Mode>> {
  protected:
   void SetUp() override {
-    switch (GetParam()) {
+    switch (std::get<Peer>(GetParam())) {
       case Peer::PyftpdlibUser: server = std::make_unique<peers::PyFtpdServer>(); break;
       case Peer::PyftpdlibAnonymous:
         server = std::make_unique<peers::PyFtpdServer>(peers::PyFtpdServer::Login::Anonymous);
@@ -49,11 +56,20 @@ class FtpRealServer : public ::testing::TestWithParam<Peer> {
     ASSERT_TRUE(local.isValid());
     c.UseServer(server->Port(), server->UserName(), server->Password());
     c->SetTimeout(30);
+    c->SetPassive(Passive());
     ASSERT_TRUE(c->Connect()) << c->ErrorMessage();
     c->SetHostDirName(server->WritableDir());
     ASSERT_TRUE(c->Cwd()) << c->ErrorMessage();
     ASSERT_TRUE(c->TypeSet()) << c->ErrorMessage();
   }
+
+  void TearDown() override {
+    // Each data connection was made the mode's way.
+    for (const std::string& line : c.log)
+      EXPECT_FALSE(line.starts_with(Passive() ? "> PORT" : "> EPSV")) << line;
+  }
+
+  bool Passive() const { return std::get<Mode>(GetParam()) == Mode::Passive; }
 
   // A file of the server's writable folder, as a local path.
   QString Remote(const QString& name) const {
@@ -264,4 +280,7 @@ TEST(FtpRealServerLogin, WrongPasswordIsRefusedWith530) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, FtpRealServer,
-                         ::testing::Values(Peer::PyftpdlibUser, Peer::PyftpdlibAnonymous, Peer::Vsftpd), PeerName);
+                         ::testing::Combine(::testing::Values(Peer::PyftpdlibUser, Peer::PyftpdlibAnonymous,
+                                                              Peer::Vsftpd),
+                                            ::testing::Values(Mode::Active, Mode::Passive)),
+                         ParamName);

@@ -1,10 +1,13 @@
 #pragma once
 // Local faults for tests, each in force while its object lives: a disk that
-// fills up, and no descriptor left for a socket.
+// fills up, no descriptor left for a socket, and a port that never answers.
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -59,4 +62,37 @@ class DescriptorsUsedUp {
  private:
   rlimit saved_{};
   std::vector<int> taken_;
+};
+
+// A port on 127.0.0.1 whose queue of waiting connections is full: the system
+// drops further connection requests, so a connect to it waits unanswered.
+class UnansweredPort {
+ public:
+  UnansweredPort() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&addr), len), 0);
+    EXPECT_EQ(listen(listener_, 0), 0);
+    EXPECT_EQ(getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    port_ = ntohs(addr.sin_port);
+    // One connection that nobody accepts fills a queue of length 0.
+    filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(connect(filler_, reinterpret_cast<sockaddr*>(&addr), len), 0);
+  }
+  ~UnansweredPort() {
+    close(filler_);
+    close(listener_);
+  }
+  UnansweredPort(const UnansweredPort&) = delete;
+  UnansweredPort& operator=(const UnansweredPort&) = delete;
+
+  std::uint16_t Port() const { return port_; }
+
+ private:
+  int listener_ = -1;
+  int filler_ = -1;
+  std::uint16_t port_ = 0;
 };

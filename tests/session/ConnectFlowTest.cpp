@@ -29,16 +29,19 @@ namespace {
 constexpr char kPubListing[] = "-rw-r--r--   1 owner    group        1234 Mar 14  1999 read me.txt\r\n";
 constexpr char kRootListing[] = "drwxr-xr-x   2 owner    group        4096 Jan  1  2024 pub\r\n";
 
-// PORT, LIST and the listing over the data connection.
-FakeFtpServer& List(FakeFtpServer& server, const std::string& listing) {
-  return server.ExpectPrefix("PORT 127,0,0,1,")
-      .Reply("200 Port ok")
-      .Expect("LIST")
-      .Reply("150 Here it comes")
-      .ConnectData()
-      .SendData(listing)
-      .CloseData()
-      .Reply("226 Done");
+enum class Mode { Active, Passive };
+
+// PORT (EPSV in passive mode), LIST and the listing over the data connection.
+FakeFtpServer& List(FakeFtpServer& server, const std::string& listing, Mode mode = Mode::Active) {
+  if (mode == Mode::Passive)
+    server.Expect("EPSV")
+        .Reply("229 Entering Extended Passive Mode (|||" + std::to_string(server.PassivePort()) + "|)")
+        .Expect("LIST")
+        .Reply("150 Here it comes")
+        .AcceptData();
+  else
+    server.ExpectPrefix("PORT 127,0,0,1,").Reply("200 Port ok").Expect("LIST").Reply("150 Here it comes").ConnectData();
+  return server.SendData(listing).CloseData().Reply("226 Done");
 }
 
 FakeFtpServer& LogIn(FakeFtpServer& server) {
@@ -114,9 +117,12 @@ class DialogsWithUser : public platform::Dialogs {
   }
 };
 
+// The session's mode comes from the login window's box, and every listing uses it.
+class ConnectFlowInEitherMode : public ConnectFlow, public ::testing::WithParamInterface<Mode> {};
+
 }  // namespace
 
-TEST_F(ConnectFlow, ASuccessfulConnectRunsTheWholeChainInsideTheConnect) {
+TEST_P(ConnectFlowInEitherMode, ASuccessfulConnectRunsTheWholeChainInsideTheConnect) {
   FakeFtpServer server;
   LogIn(server)
       .Expect("CWD /pub")
@@ -125,16 +131,18 @@ TEST_F(ConnectFlow, ASuccessfulConnectRunsTheWholeChainInsideTheConnect) {
       .Reply("257 \"/pub\"")
       .Expect("TYPE A")
       .Reply("200 Type A");
-  List(server, kPubListing);
+  List(server, kPubListing, GetParam());
   // Then the connect lists "/" (after the directory change, the dispatcher lists once more).
   server.Expect("CWD /").Reply("250 Changed").Expect("PWD").Reply("257 \"/\"");
-  List(server, kRootListing);
-  List(server, kRootListing);
+  List(server, kRootListing, GetParam());
+  List(server, kRootListing, GetParam());
   login->InitialDirEdit->setText("/pub");
+  login->PassiveCB->setChecked(GetParam() == Mode::Passive);
   Connect(server);
   ASSERT_TRUE(server.WaitDone());
 
   // Everything up to the first "CWD /" ran inside the blocking connect.
+  const std::string data = GetParam() == Mode::Passive ? "> EPSV" : "> PORT";
   EXPECT_EQ(Dialogue(), (Lines{"> USER anna",
                                "> PASS ??????",
                                "Done (request=ConnectAsync  error code=0)",
@@ -144,17 +152,17 @@ TEST_F(ConnectFlow, ASuccessfulConnectRunsTheWholeChainInsideTheConnect) {
                                "Done (request=PwdAsync  error code=0)",
                                "> TYPE A",
                                "Done (request=TypeSetAsync  error code=0)",
-                               "> PORT",
+                               data,
                                "> LIST",
                                "Done (request=DirAsync  error code=0)",
                                "> CWD /",
                                "Done (request=CwdAsync  error code=0)",
                                "> PWD",
                                "Done (request=PwdAsync  error code=0)",
-                               "> PORT",
+                               data,
                                "> LIST",
                                "Done (request=DirAsync  error code=0)",
-                               "> PORT",
+                               data,
                                "> LIST",
                                "Done (request=DirAsync  error code=0)"}));
   const Lines log = Log();
@@ -177,6 +185,9 @@ TEST_F(ConnectFlow, ASuccessfulConnectRunsTheWholeChainInsideTheConnect) {
   EXPECT_EQ(transfer->RemoteTreeView->currentItem(), state.RemoteRoot);
   EXPECT_EQ(state.RemoteRoot->text(0), "127.0.0.1");
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ConnectFlowInEitherMode, ::testing::Values(Mode::Active, Mode::Passive),
+                         [](const auto& info) { return info.param == Mode::Passive ? "Passive" : "Active"; });
 
 TEST_F(ConnectFlow, WithoutDirectoryListingsTheDispatcherListsNothing) {
   // Another window is in front; the finished print-directory brings the transfer window forward.

@@ -95,3 +95,26 @@ TEST(FtpUrl, AnonymousPasswordsAreMailLikeAndVary) {
   }
   EXPECT_GT(seen.size(), 150u);
 }
+
+TEST(StartArguments, PassiveBeforeTheUrlChoosesPassiveModeAndIsNoArgument) {
+  using Args = std::vector<std::string>;
+  const struct {
+    Args given;
+    Args arguments;
+    bool passive;
+  } cases[] = {
+      {{}, {}, false},
+      {{"ftp://host/f.txt", "C:\\f.txt"}, {"ftp://host/f.txt", "C:\\f.txt"}, false},
+      {{"--passive", "ftp://host/f.txt", "C:\\f.txt"}, {"ftp://host/f.txt", "C:\\f.txt"}, true},
+      {{"--passive"}, {}, true},
+      // Anywhere else, or spelt otherwise, it is an argument like any other.
+      {{"ftp://host/f.txt", "--passive"}, {"ftp://host/f.txt", "--passive"}, false},
+      {{"--passive", "--passive"}, {"--passive"}, true},
+      {{"--PASSIVE", "ftp://host/f.txt"}, {"--PASSIVE", "ftp://host/f.txt"}, false},
+  };
+  for (const auto& c : cases) {
+    const session::StartArguments start = session::ParseStartArguments(c.given);
+    EXPECT_EQ(start.Arguments, c.arguments);
+    EXPECT_EQ(start.Passive, c.passive);
+  }
+}

@@ -48,6 +48,8 @@ TEST_F(LoginWindow, IsLaidOutAsDesigned) {
   EXPECT_EQ(login->Anonymous->text(), "Anonymous");
   EXPECT_EQ(login->ForceLowerCB->text(), "Force Lowercase Filenames");
   EXPECT_EQ(login->AutoDirCB->text(), "Directory Listings");
+  EXPECT_EQ(login->PassiveCB->text(), "Passive mode");
+  EXPECT_EQ(login->PassiveCB->parentWidget(), login->TabSheet2) << "on the \"&Advanced settings\" page";
   for (const char* label :
        {"Host Address", "User Name", "Password", "FTP Port", "Initial Local Directory", "Initial Remote Directory"}) {
     const auto labels = login->findChildren<QLabel*>();
@@ -68,6 +70,7 @@ TEST_F(LoginWindow, IsLaidOutAsDesigned) {
   EXPECT_TRUE(login->SaveProfileCB->isChecked());
   EXPECT_TRUE(login->ForceLowerCB->isChecked());
   EXPECT_TRUE(login->AutoDirCB->isChecked());
+  EXPECT_FALSE(login->PassiveCB->isChecked());
   EXPECT_FALSE(login->Anonymous->isChecked());
   EXPECT_EQ(login->PortEdit->text(), "21");
   EXPECT_EQ(login->InitialLocalDirEdit->text(), "C:\\");
@@ -87,6 +90,7 @@ TEST_F(LoginWindow, IsLaidOutAsDesigned) {
   EXPECT_FALSE(client.DisplayFlag());
   EXPECT_FALSE(client.DisplayFileFlag());
   EXPECT_EQ(client.ShareMode(), TFtpShareMode::ftpShareDenyWrite);
+  EXPECT_FALSE(client.Passive());
 }
 
 TEST_F(LoginWindow, TheLogMasksThePasswordOnly) {
@@ -113,6 +117,7 @@ TEST_F(LoginWindow, NewSiteAddsAProfileOnceWhateverTheCase) {
   login->HostNameEdit->setText("old.example.com");
   login->PortEdit->setText("2121");
   login->AutoDirCB->setChecked(false);
+  login->PassiveCB->setChecked(true);
   TestDialogs().QueueInput("alpha");
   login->NewSiteButClick();
   EXPECT_EQ(login->SiteCB->count(), 1);
@@ -121,6 +126,7 @@ TEST_F(LoginWindow, NewSiteAddsAProfileOnceWhateverTheCase) {
   EXPECT_EQ(login->PortEdit->text(), "21");
   EXPECT_EQ(login->InitialLocalDirEdit->text(), "C:\\");
   EXPECT_TRUE(login->AutoDirCB->isChecked());
+  EXPECT_FALSE(login->PassiveCB->isChecked());
   EXPECT_EQ(platform::GetPrivateProfileStringA("Profiles", "Name0", "", profileFile), "ALPHA") << "saved";
 
   login->HostNameEdit->setText("alpha.example.com");
@@ -191,12 +197,14 @@ TEST_F(LoginWindow, ConnectSavesTheProfileThatAFreshWindowReadsBack) {
   login->InitialLocalDirEdit->setText("C:\\MISSING");
   login->InitialDirEdit->setText("/pub");
   login->ForceLowerCB->setChecked(false);
+  login->PassiveCB->setChecked(true);
   // No site shown: the name is asked for.
   TestDialogs().QueueInput("home");
   login->ConnectButClick();
   EXPECT_EQ(TestDialogs().Messages(),
             (Lines{"Error - can not select C:\\MISSING", "Error: Could not connect to host. "}));
   EXPECT_EQ(login->SiteCB->currentText(), "HOME");
+  EXPECT_TRUE(login->FtpClient1->Passive()) << "the session's requests use the box";
 
   DestroyWindows();
   CreateWindows();
@@ -209,6 +217,8 @@ TEST_F(LoginWindow, ConnectSavesTheProfileThatAFreshWindowReadsBack) {
   EXPECT_EQ(login->InitialDirEdit->text(), "/pub");
   EXPECT_FALSE(login->ForceLowerCB->isChecked());
   EXPECT_TRUE(login->AutoDirCB->isChecked());
+  EXPECT_TRUE(login->PassiveCB->isChecked());
+  EXPECT_FALSE(login->FtpClient1->Passive()) << "until the next connect";
   EXPECT_NE(platform::GetPrivateProfileStringA("HOME", "Password", "", profileFile), "sécret") << "enciphered";
 }
 
@@ -289,6 +299,14 @@ TEST_F(LoginWindow, TheCommandLineUrlFillsTheSessionOrIsRefused) {
   EXPECT_EQ(state.UrlDir, "/pub/docs");
   EXPECT_EQ(state.UrlFile, "read.me");
   EXPECT_TRUE(TestDialogs().Messages().empty());
+
+  // No profile speaks for a command-line start: the command line chooses the mode.
+  for (const bool passive : {true, false}) {
+    login->PassiveCB->setChecked(!passive);
+    state.CommandLinePassive = passive;
+    EXPECT_TRUE(login->ParseFtpUrl());
+    EXPECT_EQ(login->PassiveCB->isChecked(), passive);
+  }
 
   session::SessionState fresh;
   state = fresh;

@@ -16,16 +16,17 @@ using namespace session;
 
 namespace {
 
-using Fields8 = std::tuple<std::string, std::string, std::string, std::string, std::string, std::string, bool, bool>;
+using ProfileFields =
+    std::tuple<std::string, std::string, std::string, std::string, std::string, std::string, bool, bool, bool>;
 
-// The eight fields in reading order, to compare at once.
-Fields8 Fields(const ProfileView& v) {
+// The nine fields in reading order, to compare at once.
+ProfileFields Fields(const ProfileView& v) {
   return {v.HostNameEdit, v.InitialLocalDirEdit, v.InitialDirEdit, v.UserNameEdit, v.PasswordEdit,
-          v.PortEdit,     v.ForceLowerCB,        v.AutoDirCB};
+          v.PortEdit,     v.ForceLowerCB,        v.AutoDirCB,      v.PassiveCB};
 }
-Fields8 Fields(std::string host, std::string localDir, std::string dir, std::string user, std::string password,
-               std::string port, bool forceLower, bool autoDir) {
-  return {host, localDir, dir, user, password, port, forceLower, autoDir};
+ProfileFields Fields(std::string host, std::string localDir, std::string dir, std::string user,
+                     std::string password, std::string port, bool forceLower, bool autoDir, bool passive) {
+  return {host, localDir, dir, user, password, port, forceLower, autoDir, passive};
 }
 
 // The message of the ProfileError that operation raises.
@@ -56,9 +57,10 @@ class Profiles : public ::testing::Test {
     v.HostNameEdit = v.UserNameEdit = v.PasswordEdit = v.InitialDirEdit = v.InitialLocalDirEdit = "old";
     v.PortEdit = "99";
     v.ForceLowerCB = v.AutoDirCB = false;
+    v.PassiveCB = true;
     return v;
   }
-  void ExpectDefaults() const { EXPECT_EQ(Fields(view), Fields("", "C:\\", "", "", "", "21", true, true)); }
+  void ExpectDefaults() const { EXPECT_EQ(Fields(view), Fields("", "C:\\", "", "", "", "21", true, true, false)); }
 };
 
 // Sections of profiles and others that the list's rewrite leaves as they are.
@@ -98,6 +100,7 @@ TEST_F(Profiles, FirstStartWithoutAFileShowsNothingAndTheDefaults) {
 }
 
 TEST_F(Profiles, ListEndsAtTheFirstGapAndTheLastUsedProfileIsRead) {
+  // Written before passive mode existed: without its key the profile is active.
   SetText(
       "[Profiles]\n"
       "Name0=FIRST\n"
@@ -118,7 +121,8 @@ TEST_F(Profiles, ListEndsAtTheFirstGapAndTheLastUsedProfileIsRead) {
   LoadProfileList(view, file);
   EXPECT_EQ(view.SiteCB.Items, (std::vector<std::string>{"FIRST", "Second Site"}));
   EXPECT_EQ(view.SiteCB.Text(), "Second Site");
-  EXPECT_EQ(Fields(view), Fields("ftp.example.com", "D:\\Work\\", "/pub/incoming", "kavo", "secret", "31", false, true))
+  EXPECT_EQ(Fields(view), Fields("ftp.example.com", "D:\\Work\\", "/pub/incoming", "kavo", "secret", "31", false, true,
+                                 false))
       << "hexadecimal port; any non-zero option is on";
 
   // The exit rewrite keeps only what was listed.
@@ -203,6 +207,7 @@ TEST_F(Profiles, NewSiteIsNamedByTheUserAndWrittenInOrder) {
   view.PasswordEdit = "secret";
   view.PortEdit = "2121";
   view.ForceLowerCB = false;
+  view.PassiveCB = true;
   UpdateProfile(view, file);
 
   ASSERT_EQ(TestDialogs().History().size(), 1u);
@@ -224,6 +229,7 @@ TEST_F(Profiles, NewSiteIsNamedByTheUserAndWrittenInOrder) {
             "Port=2121\n"
             "ForceLower=0\n"
             "AutoDir=1\n"
+            "Passive=1\n"
             "\n"
             "[LastUsed]\n"
             "Profile=0\n");
@@ -271,7 +277,7 @@ TEST_F(Profiles, SavingTheProfileShownAtPositionTwoKeepsEverythingElse) {
   EXPECT_EQ(Text(),
             "[Profiles]\nName0=A\nName1=B\nName2=C\n"
             "[C]\nHostName=c.example.com\nUnknown=kept\n"
-            "InitialLocalDir=C:\\\nInitialDir=\nUserName=\nPassword=\nPort=21\nForceLower=1\nAutoDir=1\n"
+            "InitialLocalDir=C:\\\nInitialDir=\nUserName=\nPassword=\nPort=21\nForceLower=1\nAutoDir=1\nPassive=0\n"
             "[Other]\nKey=value\n"
             "\n[LastUsed]\nProfile=2\n");
 }
@@ -288,7 +294,8 @@ TEST_F(Profiles, PortThatIsNoNumberStopsTheUpdateAtThePortKey) {
   EXPECT_EQ(Read("Profiles", "Name1"), "ALPHA");
   EXPECT_EQ(Read("ALPHA", "HostName"), "new.example.com");
   EXPECT_EQ(Read("ALPHA", "Password"), Base64Encode(StrEncrypt("pw")));
-  for (const std::string key : {"Port", "ForceLower", "AutoDir"}) EXPECT_EQ(Read("ALPHA", key), "<missing>") << key;
+  for (const std::string key : {"Port", "ForceLower", "AutoDir", "Passive"})
+    EXPECT_EQ(Read("ALPHA", key), "<missing>") << key;
   EXPECT_EQ(Read("LastUsed", "Profile"), "0");
 
   // The same stop for a new site: it is named and listed, but not last used.

@@ -73,23 +73,34 @@ bool ParsePort(const std::string& line, std::string& host, std::uint16_t& port) 
   return port != 0;
 }
 
-}  // namespace
-
-FakeFtpServer::FakeFtpServer() {
-  stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+// A socket listening on 127.0.0.1, on a port of the system's choosing.
+int ListenOnLoopback(std::uint16_t& port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
-  if (stopFd_ < 0 || listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
-      listen(listenFd_, 8) != 0 || getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd, 8) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     const std::string error = ErrnoText("fake FTP server cannot listen on 127.0.0.1");
-    if (listenFd_ >= 0) ::close(listenFd_);
-    if (stopFd_ >= 0) ::close(stopFd_);
+    if (fd >= 0) ::close(fd);
     throw std::runtime_error(error);
   }
-  port_ = ntohs(addr.sin_port);
+  port = ntohs(addr.sin_port);
+  return fd;
+}
+
+}  // namespace
+
+FakeFtpServer::FakeFtpServer() {
+  stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (stopFd_ < 0) throw std::runtime_error(ErrnoText("fake FTP server cannot create its stop signal"));
+  try {
+    listenFd_ = ListenOnLoopback(port_);
+  } catch (...) {
+    ::close(stopFd_);
+    throw;
+  }
   Add("accept the control connection", [this](std::string& failure) { return AcceptNext(failure); });
 }
 
@@ -100,7 +111,7 @@ FakeFtpServer::~FakeFtpServer() {
     thread_.join();
   }
   for (int fd : retiredFds_) ::close(fd);
-  for (int fd : {controlFd_, dataFd_, listenFd_, stopFd_})
+  for (int fd : {controlFd_, dataFd_, listenFd_, passiveFd_, stopFd_})
     if (fd >= 0) ::close(fd);
   if (!failure_.empty() && !reported_) ADD_FAILURE() << "fake FTP server: " << failure_ << Progress();
 }
@@ -192,6 +203,37 @@ FakeFtpServer& FakeFtpServer::ReceiveDataUntilClosed() {
 }
 
 FakeFtpServer& FakeFtpServer::CloseData(Closing how) { return AddClose(dataFd_, "data", how); }
+
+std::uint16_t FakeFtpServer::PassivePort() {
+  if (passiveFd_ < 0) {
+    if (started_) ADD_FAILURE() << "fake FTP server: the passive port is opened after Start()";
+    passiveFd_ = ListenOnLoopback(passivePort_);
+  }
+  return passivePort_;
+}
+
+FakeFtpServer& FakeFtpServer::AcceptData() {
+  return Add("accept a data connection on the passive port", [this](std::string& failure) {
+    if (passiveFd_ < 0) {
+      failure = "no passive port was opened";
+      return false;
+    }
+    // A connection the client has closed already belongs to a transfer that
+    // ended before it began (the server refused it, say): the next one is this one's.
+    for (;;) {
+      const int fd = AcceptFrom(passiveFd_, failure);
+      if (fd < 0) return false;
+      char byte;
+      if (recv(fd, &byte, 1, MSG_PEEK) == 0) {
+        ::close(fd);
+        continue;
+      }
+      Retire(dataFd_);
+      dataFd_ = fd;
+      return true;
+    }
+  });
+}
 
 // ---- Running it
 
@@ -357,20 +399,26 @@ void FakeFtpServer::Record(const std::string& line) {
 }
 
 bool FakeFtpServer::AcceptNext(std::string& failure) {
+  const int fd = AcceptFrom(listenFd_, failure);
+  if (fd < 0) return false;
+  Retire(controlFd_);
+  controlFd_ = fd;
+  controlInput_.clear();
+  return true;
+}
+
+int FakeFtpServer::AcceptFrom(int listenFd, std::string& failure) {
   for (;;) {
-    const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) {
-      Retire(controlFd_);
-      controlFd_ = fd;
-      controlInput_.clear();
       SetNoDelay(fd);
-      return true;
+      return fd;
     }
     if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) {
-      if (!WaitReady(listenFd_, POLLIN)) return false;
+      if (!WaitReady(listenFd, POLLIN)) return -1;
     } else {
       failure = ErrnoText("accept failed");
-      return false;
+      return -1;
     }
   }
 }

@@ -6,8 +6,9 @@
 //
 // The script is a list of steps run in order once Start() is called: command
 // lines to expect, bytes to send, pauses, and the data connection of active
-// mode (the server connects to the address of the last PORT command). The
-// first step, added by the constructor, accepts the control connection.
+// mode (the server connects to the address of the last PORT command) and of
+// passive mode (the client connects to PassivePort()). The first step, added
+// by the constructor, accepts the control connection.
 //
 //   FakeFtpServer server;
 //   server.Reply("220 Ready").Expect("USER anna").Reply("331 Password")
@@ -78,6 +79,13 @@ class FakeFtpServer {
   FakeFtpServer& ReceiveDataUntilClosed();
   FakeFtpServer& CloseData(Closing how = Closing::Graceful);
 
+  // Passive mode: a port on 127.0.0.1 where the client's data connections
+  // wait, opened by the first call, for the replies to EPSV and PASV to name.
+  // AcceptData takes the next connection made to it that the client has not
+  // closed already; a data connection still open stays open.
+  std::uint16_t PassivePort();
+  FakeFtpServer& AcceptData();
+
   // Runs the script; no steps can be added afterwards.
   void Start();
   // Waits inside the event loop until the script has run to its end.
@@ -109,6 +117,8 @@ class FakeFtpServer {
   bool SendAll(int fd, const std::string& bytes, const char* connection, std::string& failure);
   bool ReadLine(std::string& line, std::string& failure);
   bool AcceptNext(std::string& failure);
+  // Waits for the next connection to a listening socket; -1 when the server is stopping.
+  int AcceptFrom(int listenFd, std::string& failure);
   bool ConnectDataFrom(const std::string& fromAddress, std::string& failure);
   bool ReceiveData(std::string& failure);
   void Record(const std::string& line);
@@ -117,6 +127,8 @@ class FakeFtpServer {
 
   std::uint16_t port_ = 0;
   int listenFd_ = -1;
+  int passiveFd_ = -1;
+  std::uint16_t passivePort_ = 0;
   int stopFd_ = -1;  // eventfd, readable once the server is stopping
   std::vector<Step> steps_;
   std::thread thread_;

@@ -53,28 +53,31 @@ bool PortIsFree(int port) {
 PortReservation::~PortReservation() { Release(); }
 
 void PortReservation::Release() {
-  if (lockFd_ >= 0) close(lockFd_);
-  lockFd_ = -1;
+  for (int fd : lockFds_) close(fd);
+  lockFds_.clear();
   port_ = 0;
 }
 
-bool PortReservation::Reserve(std::string& error) {
+bool PortReservation::Reserve(std::string& error, int count) {
   Release();
   static std::mt19937 random{std::random_device{}()};
-  std::uniform_int_distribution<int> pick(kFirstPort, kLastPort);
+  std::uniform_int_distribution<int> pick(kFirstPort, kLastPort - count + 1);
   for (int attempt = 0; attempt < 200; ++attempt) {
-    const int port = pick(random);
-    const int lock = LockPort(port);
-    if (lock < 0) continue;
-    if (PortIsFree(port)) {
-      lockFd_ = lock;
-      port_ = static_cast<std::uint16_t>(port);
+    const int first = pick(random);
+    bool reserved = true;
+    for (int port = first; reserved && port < first + count; ++port) {
+      const int lock = LockPort(port);
+      if (lock >= 0) lockFds_.push_back(lock);
+      reserved = lock >= 0 && PortIsFree(port);
+    }
+    if (reserved) {
+      port_ = static_cast<std::uint16_t>(first);
       return true;
     }
-    close(lock);
+    Release();
   }
-  error = "no free port between " + std::to_string(kFirstPort) + " and " + std::to_string(kLastPort) +
-          " on 127.0.0.1 after 200 tries";
+  error = "no " + std::to_string(count) + " free neighbouring ports between " + std::to_string(kFirstPort) +
+          " and " + std::to_string(kLastPort) + " on 127.0.0.1 after 200 tries";
   return false;
 }
 

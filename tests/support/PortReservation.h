@@ -1,10 +1,12 @@
 #pragma once
-// A TCP port below 32768 (under the ephemeral range, so no outgoing connection
-// takes it meanwhile) that is free on 127.0.0.1 and reserved for this object:
-// test processes running in parallel never get the same port while it lives.
+// TCP ports below 32768 (under the ephemeral range, so no outgoing connection
+// takes one meanwhile), one or a run of neighbours, that are free on 127.0.0.1
+// and reserved for this object: test processes running in parallel never get
+// the same port while it lives.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace peers {
 
@@ -15,16 +17,17 @@ class PortReservation {
   PortReservation(const PortReservation&) = delete;
   PortReservation& operator=(const PortReservation&) = delete;
 
-  // Gives up the current port, if any, and reserves another one. False, with
-  // error set, when none could be found.
-  bool Reserve(std::string& error);
+  // Gives up the current ports, if any, and reserves count neighbouring ones.
+  // False, with error set, when none could be found.
+  bool Reserve(std::string& error, int count = 1);
+  // The first of them.
   std::uint16_t Port() const { return port_; }
 
  private:
   void Release();
 
   std::uint16_t port_ = 0;
-  int lockFd_ = -1;
+  std::vector<int> lockFds_;
 };
 
 }  // namespace peers

@@ -32,6 +32,10 @@ VsftpdServer::VsftpdServer() : RealFtpServer("vsftpd", "/usr/sbin/vsftpd", "anon
                                          << " to the ftp account: " << std::strerror(errno);
   SetRoot(root, "/upload");
 
+  // Passive mode listens on a range of ports, as a server behind a firewall does.
+  std::string error;
+  if (!passivePorts_.Reserve(error, kPassivePorts)) return ::testing::AssertionFailure() << "vsftpd: " << error;
+
   const QString config = WorkDir() + "/vsftpd.conf";
   QFile file(config);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -52,11 +56,16 @@ VsftpdServer::VsftpdServer() : RealFtpServer("vsftpd", "/usr/sbin/vsftpd", "anon
                      "anon_umask=022\n"
                      "port_enable=YES\n"
                      "connect_from_port_20=NO\n"
+                     "pasv_enable=YES\n"
+                     "pasv_min_port=%4\n"
+                     "pasv_max_port=%5\n"
                      "seccomp_sandbox=NO\n"
                      "secure_chroot_dir=%3\n"
                      "xferlog_enable=NO\n")
                  .arg(port)
                  .arg(root, empty)
+                 .arg(passivePorts_.Port())
+                 .arg(passivePorts_.Port() + kPassivePorts - 1)
                  .toUtf8());
   arguments = {config};
   return ::testing::AssertionSuccess();

@@ -2,8 +2,10 @@
 // vsftpd in the foreground on 127.0.0.1, anonymous only: USER anonymous is
 // answered with 230 at once (no password asked). "/" is read-only; uploads,
 // overwrites, appends and new folders go below "/upload". It connects to the
-// PORT address after RETR or STOR and answers 150.
+// PORT address after RETR or STOR and answers 150; in passive mode it listens
+// on a few reserved ports of its own.
 
+#include "tests/support/PortReservation.h"
 #include "tests/support/RealFtpServer.h"
 
 namespace peers {
@@ -14,6 +16,10 @@ class VsftpdServer : public RealFtpServer {
 
  protected:
   ::testing::AssertionResult Configure(std::uint16_t port, QString& program, QStringList& arguments) override;
+
+ private:
+  static constexpr int kPassivePorts = 4;
+  PortReservation passivePorts_;
 };
 
 }  // namespace peers
