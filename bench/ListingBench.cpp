@@ -1,22 +1,37 @@
-// Scenario listing-100k, the parse half: a listing of 100,000 lines as a
-// server sends it (Unix layout, CR LF), split into lines and each line of 20
-// characters or more parsed, as the remote list does when it loads a folder.
+// Scenario listing-100k: a listing of 100,000 lines as a server sends it (Unix
+// layout, CR LF), read the two ways the program reads it:
+//   parse  split into lines and each line of 20 characters or more parsed;
+//   fill   the listing file loaded into the shown transfer window's remote tree
+//          and list (offscreen), as after a folder change: read, split, parse,
+//          the views filled, laid out and painted; once into a new folder node,
+//          and once more into the node that already shows every folder (a
+//          folder listed again, whose old list goes first).
 //
 //   kavo_listing_bench [LINES] [RUNS]      (defaults: 100000 lines, 9 runs)
 //
-// Prints the median and the fastest run. Exits with 1 when a line that was
-// generated as an entry does not come back as one.
+// Prints the median and the fastest run of each. Exits with 1 when a line that
+// was generated as an entry does not come back as one.
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "session/SessionState.h"
+#include "transfer/Katalogstyrning.h"
 #include "transfer/ListingParser.h"
+#include "transfer/Transferunit.h"
 
 namespace {
+
+constexpr int kFolderEvery = 10;  // one line in ten lists a folder
 
 // Files, folders and links with names of varied length, some with blanks.
 std::string MakeListing(int lines) {
@@ -28,7 +43,7 @@ std::string MakeListing(int lines) {
     const char* month = kMonths[i % 12];
     const int day = 1 + i % 28;
     const std::string name = "entry " + std::to_string(i) + std::string(i % 40, 'x');
-    switch (i % 10) {
+    switch (i % kFolderEvery) {
       case 0:
         std::snprintf(line, sizeof line, "drwxr-xr-x    2 1000     1000         4096 %s %2d  2019 %s\r\n", month, day,
                       name.c_str());
@@ -46,6 +61,28 @@ std::string MakeListing(int lines) {
   return text;
 }
 
+struct Figures {
+  std::vector<double> seconds;
+  void Report(const char* what, int lines) {
+    std::sort(seconds.begin(), seconds.end());
+    std::printf("listing-%dk %s: median %.1f ms, fastest %.1f ms, %zu runs\n", lines / 1000, what,
+                seconds[seconds.size() / 2] * 1000, seconds.front() * 1000, seconds.size());
+  }
+};
+
+// Runs step and adds its time; false when check fails afterwards.
+bool Time(Figures& figures, const std::function<void()>& step, const std::function<bool()>& check) {
+  const auto start = std::chrono::steady_clock::now();
+  step();
+  figures.seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  return check();
+}
+
+int Failed(const char* what, int got, int wanted) {
+  std::fprintf(stderr, "FAILED: %s: %d of %d entries\n", what, got, wanted);
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,21 +92,56 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: kavo_listing_bench [LINES] [RUNS]\n");
     return 2;
   }
+  // The window offscreen, its temporary folder in a folder of its own.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir runtime;
+  qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+  QApplication app(argc, argv);
+  session::SessionState state;
+  TTransferForm form(state);
+  form.show();
+
   const std::string listing = MakeListing(lines);
-  std::vector<double> seconds;
+  std::printf("listing-%dk: %d lines, %.1f MiB\n", lines / 1000, lines, listing.size() / 1048576.0);
+  int folders = 0;  // folders, and links without "." in their text
+  for (int i = 0; i < lines; ++i) folders += i % kFolderEvery <= 1;
+  const int files = lines - folders;
+
+  Figures parse, fill, refill;
   for (int run = 0; run < runs; ++run) {
-    const auto start = std::chrono::steady_clock::now();
     int entries = 0;
-    for (const std::string_view line : transfer::SplitListingLines(listing))
-      if (line.size() >= 20 && transfer::ParseListingLine(line)) ++entries;
-    seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    if (entries != lines) {
-      std::fprintf(stderr, "FAILED: %d of %d lines gave entries\n", entries, lines);
-      return 1;
-    }
+    if (!Time(
+            parse,
+            [&] {
+              for (const std::string_view line : transfer::SplitListingLines(listing))
+                if (line.size() >= 20 && transfer::ParseListingLine(line)) ++entries;
+            },
+            [&] { return entries == lines; }))
+      return Failed("parse", entries, lines);
   }
-  std::sort(seconds.begin(), seconds.end());
-  std::printf("listing-%dk parse: %d lines (%.1f MiB), median %.1f ms, fastest %.1f ms, %d runs\n", lines / 1000,
-              lines, listing.size() / 1048576.0, seconds[seconds.size() / 2] * 1000, seconds.front() * 1000, runs);
+
+  QFile file(QString::fromStdString(runtime.filePath("KavosFTP-tmp/").toStdString() + kListingFileName));
+  if (!file.open(QIODevice::WriteOnly) || file.write(listing.data(), static_cast<qint64>(listing.size())) !=
+                                              static_cast<qint64>(listing.size()))
+    return Failed("the listing file cannot be written", 0, lines);
+  file.close();
+  const auto shown = [&] { return form.RemoteListView->topLevelItemCount() + state.RemoteRoot->childCount(); };
+  for (int run = 0; run < runs; ++run) {
+    form.ClearRemoteViews();
+    state.RemoteRoot = new QTreeWidgetItem(form.RemoteTreeView, {"host"});
+    state.RemoteRoot->setExpanded(true);
+    QCoreApplication::processEvents();
+    const auto load = [&] {
+      LoadListingFile(form, state.RemoteRoot);
+      QCoreApplication::processEvents();  // layout and paint
+    };
+    if (!Time(fill, load, [&] { return shown() == files + folders; }))
+      return Failed("fill", shown(), files + folders);
+    if (!Time(refill, load, [&] { return shown() == files + folders; }))
+      return Failed("fill again", shown(), files + folders);
+  }
+  parse.Report("parse", lines);
+  fill.Report("parse and fill", lines);
+  refill.Report("parse and fill again", lines);
   return 0;
 }

@@ -5,10 +5,15 @@
 
 #include <QString>
 
+#include <string>
 #include <string_view>
 
 namespace platform {
 
 QString FromAnsi(std::string_view text);
+
+// The text in lower case by Unicode rules, in the encoding it came in (UTF-8
+// stays UTF-8, other bytes stay Latin-1).
+std::string AnsiLowerCase(std::string_view text);
 
 }  // namespace platform

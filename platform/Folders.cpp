@@ -162,6 +162,16 @@ DWORD GetFileAttributesA(const char* fileName) {
   return StatEntry(path, st) ? Attributes(path, location->name, st) : INVALID_FILE_ATTRIBUTES;
 }
 
+bool FileExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 BOOL DeleteFileA(const char* fileName) {
   const auto location = NativeFolderAndName(fileName ? fileName : "");
   if (!location) return 0;

@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 
+#include <string>
+
 #include "platform/WinTypes.h"
 
 namespace platform {
@@ -54,6 +56,9 @@ BOOL FindClose(HANDLE findFile);
 
 // INVALID_FILE_ATTRIBUTES when the path does not exist.
 DWORD GetFileAttributesA(const char* fileName);
+// The path names an existing file (anything but a folder), or an existing folder.
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
 
 // Removes a file (never a folder); false when there is none or it cannot be removed.
 BOOL DeleteFileA(const char* fileName);

@@ -71,6 +71,21 @@ int TypeIndex(const QMimeType& type) {
   });
 }
 
+// The type of a name alone. A name with an extension is typed by it, as the
+// shell types it, and each extension is looked up once: matching a name
+// against the MIME database's patterns is slow, and a listing brings many
+// thousands of names. A name without one is matched whole (README, Makefile).
+int NameTypeIndex(const QString& name) {
+  const qsizetype dot = name.lastIndexOf('.');
+  if (dot < 0) return TypeIndex(QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension));
+  static std::map<QString, int> byExtension;
+  const QString extension = name.mid(dot).toLower();
+  if (const auto it = byExtension.find(extension); it != byExtension.end()) return it->second;
+  const int index = TypeIndex(QMimeDatabase().mimeTypeForFile("file" + extension, QMimeDatabase::MatchExtension));
+  byExtension.emplace(extension, index);
+  return index;
+}
+
 bool IsDriveRoot(const QString& path) {
   static const QRegularExpression root("^[A-Za-z]:\\\\?$");
   return root.match(path).hasMatch();
@@ -111,9 +126,7 @@ DWORD_PTR SHGetFileInfoA(const std::string& path, DWORD fileAttributes, SHFILEIN
   if (!given.isEmpty()) {
     QString displayName = LastComponent(given);
     if (flags & SHGFI_USEFILEATTRIBUTES) {
-      info->iIcon = fileAttributes & kDirectoryAttribute
-                        ? FolderIndex(open)
-                        : TypeIndex(QMimeDatabase().mimeTypeForFile(displayName, QMimeDatabase::MatchExtension));
+      info->iIcon = fileAttributes & kDirectoryAttribute ? FolderIndex(open) : NameTypeIndex(displayName);
     } else {
       const QString native = QString::fromStdString(ToNativePath(path));
       const QFileInfo entry(native);

@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/RunGuarded.h"
 #include "session/AnonymousPassword.h"
+#include "session/FlagHold.h"
 #include "session/FtpUrl.h"
 #include "transfer/Katalogstyrning.h"
 #include "transfer/Transferunit.h"
@@ -22,23 +23,6 @@ namespace {
 
 std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
 void SetText(QLineEdit* edit, const std::string& text) { edit->setText(platform::FromAnsi(text)); }
-
-bool IsDirectory(const std::string& path) {
-  const platform::DWORD attributes = platform::GetFileAttributesA(path.c_str());
-  return attributes != platform::INVALID_FILE_ATTRIBUTES && (attributes & platform::FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// Raises a flag for as long as it lives, however its scope ends.
-class FlagHold {
- public:
-  explicit FlagHold(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagHold() { flag_ = false; }
-  FlagHold(const FlagHold&) = delete;
-  FlagHold& operator=(const FlagHold&) = delete;
-
- private:
-  bool& flag_;
-};
 
 }  // namespace
 
@@ -52,6 +36,7 @@ TForm1::TForm1(TTransferForm& TransferForm, session::SessionState& State, std::s
   SetUpControls();
   SetUpFtpClient();
   FormCreate();
+  TransferForm.SetLoginForm(this);
 }
 
 TForm1::~TForm1() {
@@ -61,6 +46,7 @@ TForm1::~TForm1() {
   FtpClient1->OnSessionConnected = nullptr;
   FtpClient1->OnSessionClosed = nullptr;
   FtpClient1->OnRequestDone = nullptr;
+  FtpClient1->OnProgress = nullptr;
   platform::RunGuarded([this] { FormDestroy(); });
 }
 
@@ -107,6 +93,9 @@ void TForm1::SetUpFtpClient() {
   };
   FtpClient1->OnRequestDone = [this](QObject* Sender, TFtpRequest RqType, std::uint16_t Error) {
     FtpClient1RequestDone(Sender, RqType, Error);
+  };
+  FtpClient1->OnProgress = [this](QObject* Sender, std::int64_t Count, bool& Abort) {
+    FtpClient1Progress(Sender, Count, Abort);
   };
 }
 
@@ -233,12 +222,12 @@ void TForm1::AnonymousClick() {
 
 void TForm1::ConnectButClick() {
   if (Connecting) return;
-  FlagHold connecting(Connecting);
+  session::FlagHold connecting(Connecting);
 
   TransferForm.ClearRemoteViews();
 
   const std::string localDir = Text(InitialLocalDirEdit);
-  if (IsDirectory(localDir)) {
+  if (platform::DirectoryExists(localDir)) {
     platform::SetCurrentDirectoryA(localDir.c_str());
     TransferForm.LocalDirTree->OpenPath(localDir);
     TransferForm.LocalDirTree->SetInitialDirectory(localDir);

@@ -50,9 +50,22 @@ class TForm1 : public QDialog, public Ui::TForm1 {
   void ReadProfile(const std::string& name);
   void UpdateProfile();
 
-  // The transfer queue's next upload or download.
+  // The transfer queue's runs (TransferQueue.cpp). A run takes FileQueue's
+  // entries from the last to the first; each next file starts when the
+  // previous one's transfer ends, through the dispatcher.
+  void UploadAll();
   void UploadNext();
+  void DownloadAll();
   void DownloadNext();
+  // An item of the remote list has exactly this name.
+  bool RemoteFileListed(const std::string& name) const;
+  // Progress of a transfer (TransferProgress.cpp).
+  void FtpClient1Progress(QObject* Sender, std::int64_t Count, bool& Abort);
+  void ShowProgress(std::int64_t count);
+  // File actions (FileActions.cpp): the download that the command line asks
+  // for, and opening a local file with its program.
+  void DownloadFromCommandLine();
+  void OpenWithShell(const std::string& path);
 
   TFtpClient* const FtpClient1;
   const std::string ProfileFileName;
@@ -80,6 +93,18 @@ class TForm1 : public QDialog, public Ui::TForm1 {
   // Lists the current remote directory into the listing file, or brings the
   // transfer window to the front when listings are off.
   void ListingStep();
+  // The transfer type of the transfer window's mode choice (item 0 binary, else text).
+  void SetChosenType();
+  // A transfer's end: no progress shown, the session's status back in the panel.
+  void EndTransfer();
+  // Counts the next queued file as started (it is entry QueueCount); false at
+  // the queue's end, and when the connection has closed, which ends the run:
+  // the log then names each file left unsent.
+  bool TakeQueuedFile();
+  // Transfer the taken file; false when none was started (the user answered
+  // No, or a downloaded file could not be written safely).
+  bool UploadQueuedFile();
+  bool DownloadQueuedFile();
 
   TTransferForm& TransferForm;
   session::SessionState& State;

@@ -41,13 +41,14 @@ void TForm1::FtpClient1RequestDone(QObject*, TFtpRequest RqType, std::uint16_t E
     TransferForm.ParseDir();
     TransferForm.BringToFront();
   }
-  if (RqType == R::PutAsync) {
+  // An append or a resume advances a run as the plain transfer would.
+  if (RqType == R::PutAsync || RqType == R::AppendAsync) {
     if (QueueCount != 0)
       UploadNext();
     else
       ListingStep();
   }
-  if (RqType == R::GetAsync) {
+  if (RqType == R::GetAsync || RqType == R::RestGetAsync) {
     if (QueueCount != 0)
       DownloadNext();
     else

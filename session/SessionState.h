@@ -29,6 +29,13 @@ struct SessionState {
   // clears the remote tree clears this too.
   QTreeWidgetItem* RemoteRoot = nullptr;
 
+  // The listing line last parsed: the entry's name as the server gave it, its
+  // size and date as the line shows them, and whether it is a folder.
+  std::string EntryName;
+  std::string EntrySize;
+  std::string EntryDate;
+  bool EntryIsDir = false;
+
   // The parts of the command-line URL; UrlUser also keeps the user name that
   // an anonymous login replaced.
   std::string UrlUser;

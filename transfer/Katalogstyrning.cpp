@@ -1,15 +1,144 @@
 #include "transfer/Katalogstyrning.h"
 
+#include <QFile>
+#include <QPersistentModelIndex>
+
+#include <vector>
+
 #include "ftp/Ftpcli.h"
+#include "platform/AnsiText.h"
+#include "platform/Icons.h"
+#include "platform/Paths.h"
+#include "session/FlagHold.h"
+#include "transfer/ListingParser.h"
 #include "transfer/Transferunit.h"
+
+namespace {
+
+// Where a remote item keeps its name's bytes, and a tree node the mark of a listing.
+constexpr int kRemoteNameRole = Qt::UserRole;
+constexpr int kListedRole = Qt::UserRole + 1;
+
+// The whole file; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path) {
+  const auto native = platform::NativePath(path);
+  if (!native) return {};
+  QFile file(QString::fromStdString(*native));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll().toStdString();
+}
+
+// A remote item: its texts shown, its name kept as listed. Both views sort by
+// caption; comparing the captions directly spares the generic comparison's
+// copies, which dominate the sort of a large listing.
+class TRemoteItem : public QTreeWidgetItem {
+ public:
+  TRemoteItem(const std::string& name, std::initializer_list<const std::string*> more, const QIcon& icon)
+      : QTreeWidgetItem(UserType), Caption(platform::FromAnsi(name)) {
+    setText(0, Caption);
+    int column = 1;
+    for (const std::string* text : more) setText(column++, platform::FromAnsi(*text));
+    setData(0, kRemoteNameRole, QByteArray::fromStdString(name));
+    setIcon(0, icon);
+  }
+
+  bool operator<(const QTreeWidgetItem& other) const override {
+    if (other.type() != UserType) return QTreeWidgetItem::operator<(other);
+    return Caption < static_cast<const TRemoteItem&>(other).Caption;
+  }
+
+ private:
+  const QString Caption;
+};
+
+// The closed folder, and the open one while selected.
+QIcon FolderPictures(const std::vector<QPixmap>& pictures) {
+  if (pictures.size() < 2) return {};
+  QIcon icon(pictures[0]);
+  icon.addPixmap(pictures[1], QIcon::Selected);
+  return icon;
+}
+
+}  // namespace
 
 void ChangeDirAndList(TTransferForm& Form, TFtpClient& FtpClient1, const std::string& Path, QTreeWidgetItem* Node) {
   session::SessionState& state = Form.State();
-  state.ListingActive = true;
+  session::FlagHold listing(state.ListingActive);
+  // The requests' waits run whatever the user does meanwhile, and that may
+  // empty the tree.
+  const QPersistentModelIndex node = Form.RemoteTreeView->indexFromItem(Node);
   FtpClient1.SetHostDirName(Path);
   FtpClient1.Cwd();
   FtpClient1.SetHostFileName({});
   FtpClient1.SetLocalFileName(state.TempDir + kListingFileName);
   FtpClient1.Dir();
-  state.ListingActive = false;
+  if (state.LastErrorCode != 0 || !node.isValid()) return;
+  LoadListingFile(Form, Form.RemoteTreeView->itemFromIndex(node));
+}
+
+void LoadListingFile(TTransferForm& Form, QTreeWidgetItem* Node) {
+  const std::string text = ReadWholeFile(Form.State().TempDir + kListingFileName);
+  if (Node) Node->setData(0, kListedRole, true);
+  TListingLoad load(Form, Node);
+  for (const std::string_view line : transfer::SplitListingLines(text))
+    if (line.size() >= 20 && Form.ParseDirEntry(line)) load.AddListingEntry();
+}
+
+bool WasListed(const QTreeWidgetItem* Node) { return Node->data(0, kListedRole).toBool(); }
+
+TListingLoad::TListingLoad(TTransferForm& Form, QTreeWidgetItem* Node)
+    : Form(Form),
+      Node(Node),
+      FolderIcon(FolderPictures(Form.TreeImageList)),
+      ListSorted(Form.RemoteListView->isSortingEnabled()),
+      TreeSorted(Form.RemoteTreeView->isSortingEnabled()) {
+  for (QTreeWidget* view : {Form.RemoteListView, Form.RemoteTreeView}) {
+    view->setUpdatesEnabled(false);
+    view->setSortingEnabled(false);
+  }
+  Form.RemoteListView->clear();
+  if (Node)
+    for (int i = 0; i < Node->childCount(); ++i) Folders.insert(RemoteName(Node->child(i)));
+}
+
+TListingLoad::~TListingLoad() {
+  Form.RemoteListView->addTopLevelItems(NewFiles);
+  if (Node) Node->addChildren(NewFolders);
+  Form.RemoteListView->setSortingEnabled(ListSorted);
+  Form.RemoteTreeView->setSortingEnabled(TreeSorted);
+  for (QTreeWidget* view : {Form.RemoteListView, Form.RemoteTreeView}) view->setUpdatesEnabled(true);
+}
+
+void TListingLoad::AddListingEntry() {
+  const session::SessionState& state = Form.State();
+  const std::string& name = state.EntryName;
+  if (name == "." || name == "..") return;
+  if (state.EntryIsDir) {
+    if (Node && Folders.insert(name).second) NewFolders.append(new TRemoteItem(name, {}, FolderIcon));
+    return;
+  }
+  // The icon of the name's type; the file need not exist here.
+  platform::SHFILEINFOA info;
+  platform::SHGetFileInfoA(name, 0, &info, sizeof info,
+                           platform::SHGFI_SYSICONINDEX | platform::SHGFI_SMALLICON |
+                               platform::SHGFI_USEFILEATTRIBUTES);
+  const auto [icon, added] = FileIcons.try_emplace(info.iIcon);
+  if (added && Form.ImageListSmall) icon->second = Form.ImageListSmall->Icon(info.iIcon);
+  NewFiles.append(new TRemoteItem(name, {&state.EntrySize, &state.EntryDate}, icon->second));
+}
+
+std::string RemotePathOf(const QTreeWidgetItem* Node) {
+  std::vector<const QTreeWidgetItem*> below;  // the node and its parents up to the root's child
+  for (const QTreeWidgetItem* n = Node; n && n->parent(); n = n->parent()) below.push_back(n);
+  if (below.empty()) return "/";
+  std::string path;
+  for (auto n = below.rbegin(); n != below.rend(); ++n) path += "/" + RemoteName(*n);
+  return path;
+}
+
+std::string RemotePathOfSelection(const TTransferForm& Form) { return RemotePathOf(Form.RemoteTreeView->currentItem()); }
+
+std::string RemoteName(const QTreeWidgetItem* Item) {
+  const QVariant name = Item->data(0, kRemoteNameRole);
+  return name.isValid() ? name.toByteArray().toStdString() : Item->text(0).toStdString();
 }

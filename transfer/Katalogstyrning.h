@@ -1,9 +1,16 @@
 #pragma once
 // The remote listing: changing the server's directory and listing it into the
-// listing file, from which the remote tree and list are filled.
+// listing file, from which the remote tree and list are filled, and the remote
+// path of a tree node.
 
+#include <QIcon>
+#include <QList>
+
+#include <map>
 #include <string>
+#include <unordered_set>
 
+class QTreeWidget;
 class QTreeWidgetItem;
 class TFtpClient;
 class TTransferForm;
@@ -12,6 +19,53 @@ class TTransferForm;
 inline constexpr char kListingFileName[] = "ftpdir.txt";
 
 // Changes the remote directory to Path and lists it into the listing file; the
-// remote list shows its files and Node its subdirectories. ListingActive is set
-// meanwhile.
+// remote list then shows its files and Node its subdirectories. When a request
+// fails on the way, or Node is gone by then, both views keep what they showed.
+// ListingActive is set meanwhile.
 void ChangeDirAndList(TTransferForm& Form, TFtpClient& FtpClient1, const std::string& Path, QTreeWidgetItem* Node);
+
+// Fills the remote views from the listing file: the list anew, Node with the
+// folders it does not hold yet (folders listed before stay). A missing file
+// leaves the list empty.
+void LoadListingFile(TTransferForm& Form, QTreeWidgetItem* Node);
+
+// The node's folder has been listed into the views at least once.
+bool WasListed(const QTreeWidgetItem* Node);
+
+// Puts parsed entries into the remote views: files into the remote list,
+// folders under Node, each folder once. While it lives, the views neither
+// repaint nor sort, so a large listing costs one sort and one repaint.
+class TListingLoad {
+ public:
+  // Empties the remote list.
+  TListingLoad(TTransferForm& Form, QTreeWidgetItem* Node);
+  ~TListingLoad();
+  TListingLoad(const TListingLoad&) = delete;
+  TListingLoad& operator=(const TListingLoad&) = delete;
+
+  // Adds the entry that ParseDirEntry left in the session state; "." and ".."
+  // are never shown.
+  void AddListingEntry();
+
+ private:
+  TTransferForm& Form;
+  QTreeWidgetItem* Node;
+  QIcon FolderIcon;
+  std::unordered_set<std::string> Folders;  // Node's children, by name
+  std::map<int, QIcon> FileIcons;           // by system icon index
+  QList<QTreeWidgetItem*> NewFiles;
+  QList<QTreeWidgetItem*> NewFolders;
+  bool ListSorted;
+  bool TreeSorted;
+};
+
+// The remote path of a tree node: "/" for the root (the host), else "/"
+// followed by the folder names from the root's child down to the node, joined
+// by "/".
+std::string RemotePathOf(const QTreeWidgetItem* Node);
+// The remote path of the remote tree's selected node; "/" when none is selected.
+std::string RemotePathOfSelection(const TTransferForm& Form);
+
+// The name of a remote tree node or list item as the server listed it, byte
+// for byte (the text shown differs for names that are not UTF-8).
+std::string RemoteName(const QTreeWidgetItem* Item);

@@ -8,8 +8,12 @@
 #include "controls/HandCursor.h"
 #include "controls/PixelFont.h"
 #include "platform/AnsiText.h"
+#include "platform/RunGuarded.h"
 #include "platform/TempPath.h"
 #include "resources/Resources.h"
+#include "session/LoginForm.h"
+#include "transfer/Katalogstyrning.h"
+#include "transfer/ListingParser.h"
 
 using controls::PixelFont;
 
@@ -74,8 +78,12 @@ void TTransferForm::SetUpControls() {
     list->header()->setSectionsClickable(false);
   }
   RemoteTreeView->sortByColumn(0, Qt::AscendingOrder);
-  connect(RemoteTreeView, &QTreeWidget::currentItemChanged, this, [](QTreeWidgetItem* current) {
-    if (current) current->setExpanded(true);
+  connect(RemoteTreeView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+    if (!current) return;
+    const QPersistentModelIndex selected = RemoteTreeView->indexFromItem(current);
+    platform::RunGuarded([&] { RemoteTreeViewChange(current); });
+    // Opened when selected, showing the subfolders its listing found.
+    if (selected.isValid()) RemoteTreeView->expand(selected);
   });
 
   // The two halves: 248 pixels above, the rest below; 185 pixels for each tree.
@@ -153,7 +161,33 @@ void TTransferForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
 }
 
+std::string AppendSlash(const std::string& Dir) {
+  return Dir.empty() || Dir.back() == '\\' ? Dir : Dir + '\\';
+}
+
+void TTransferForm::SetLoginForm(TForm1* Form) { Form1 = Form; }
+
 void TTransferForm::ParseDir() {}
+
+bool TTransferForm::ParseDirEntry(std::string_view line) {
+  auto entry = transfer::ParseListingLine(line);
+  const bool listed = entry.has_value();
+  if (!listed) entry.emplace();
+  FState.EntryName = std::move(entry->name);
+  FState.EntrySize = std::move(entry->size);
+  FState.EntryDate = std::move(entry->date);
+  FState.EntryIsDir = entry->isDir;
+  return listed;
+}
+
+void TTransferForm::RemoteTreeViewChange(QTreeWidgetItem* Node) {
+  if (!FState.Connected || FState.ListingActive || !Form1 || !Node) return;
+  FState.LastErrorCode = 0;
+  // A root that was just added is listed by whoever added it.
+  const bool onlyTheRoot = RemoteTreeView->topLevelItemCount() == 1 && RemoteTreeView->topLevelItem(0)->childCount() == 0;
+  if (onlyTheRoot && !WasListed(Node)) return;
+  ChangeDirAndList(*this, *Form1->FtpClient1, RemotePathOf(Node), Node);
+}
 
 void TTransferForm::BringToFront() {
   raise();

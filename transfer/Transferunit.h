@@ -6,14 +6,21 @@
 
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Icons.h"
 #include "session/SessionState.h"
 #include "ui_Transferunit.h"
+
+class TForm1;
+
+// The folder with exactly one trailing backslash; an empty text stays empty.
+std::string AppendSlash(const std::string& Dir);
 
 class TTransferForm : public QMainWindow, public Ui::TTransferForm {
   Q_OBJECT
@@ -22,6 +29,8 @@ class TTransferForm : public QMainWindow, public Ui::TTransferForm {
   explicit TTransferForm(session::SessionState& State, QWidget* AOwner = nullptr);
 
   session::SessionState& State() const { return FState; }
+  // The login window, whose FTP client the remote folder changes use.
+  void SetLoginForm(TForm1* Form);
 
   // Creation: binds the icon lists, keeps the command line, loads the tree's
   // pictures, selects binary mode and reads the temporary folder.
@@ -30,6 +39,13 @@ class TTransferForm : public QMainWindow, public Ui::TTransferForm {
   // Called when a listing request has ended. The listing file is read by the
   // change-directory-and-list routine, so nothing is left to do here.
   void ParseDir();
+  // Reads one listing line into the session state's entry values; false, with
+  // the values emptied, for a line that lists no entry.
+  bool ParseDirEntry(std::string_view line);
+  // A remote folder was selected, or is to be listed again: while connected
+  // and no listing runs, the last error is forgotten and the folder listed
+  // (unless the tree holds only a root that was never listed).
+  void RemoteTreeViewChange(QTreeWidgetItem* Node);
 
   // Brings the window to the front (the modal login window, its child, stays above it).
   void BringToFront();
@@ -54,4 +70,5 @@ class TTransferForm : public QMainWindow, public Ui::TTransferForm {
   void SetUpControls();
 
   session::SessionState& FState;
+  QPointer<TForm1> Form1;
 };

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QEnterEvent>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -31,6 +31,7 @@
 #include "platform/Shell.h"
 #include "session/LoginForm.h"
 #include "session/SessionState.h"
+#include "transfer/Katalogstyrning.h"
 #include "transfer/Transferunit.h"
 
 namespace {
@@ -184,26 +185,42 @@ QTreeWidgetItem* AddFile(QTreeWidget* list, const char* name, const char* size, 
   return item;
 }
 
-// The transfer window with a session in it: a remote tree, both lists, the
-// log and the status, as a user sees them after connecting.
+// The transfer window with a session in it: a remote tree and list filled from
+// listings, the local list, the log and the status, as a user sees them after
+// connecting and opening a folder.
 QImage Transfer() {
   QTemporaryDir temp;
   UseSampleDrives(temp);
+  qputenv("XDG_RUNTIME_DIR", temp.path().toUtf8());  // the listing file goes there
   session::SessionState state;
   TTransferForm form(state);
   form.resize(931, 649);
   form.setWindowTitle(QString::fromUtf8("Kavo´s FTP Client v. 1.01 Beta - Transfer Files to/from:  ftp.example.com"));
+  const auto list = [&](QTreeWidgetItem* node, const char* listing) {
+    QFile file(QString::fromStdString(*platform::NativePath(state.TempDir + kListingFileName)));
+    file.open(QIODevice::WriteOnly);
+    file.write(listing);
+    file.close();
+    LoadListingFile(form, node);
+  };
   auto* root = new QTreeWidgetItem(form.RemoteTreeView, {"ftp.example.com"});
-  for (const char* folder : {"incoming", "pub", "private"}) {
-    auto* node = new QTreeWidgetItem(root, {folder});
-    node->setIcon(0, form.TreeImageList[0]);
-  }
-  root->child(1)->setIcon(0, form.TreeImageList[1]);
+  list(root,
+       "total 12\r\n"
+       "drwxr-xr-x   2 ftp      ftp          4096 Mar 14  1999 incoming\r\n"
+       "drwxr-xr-x   4 ftp      ftp          4096 Jan  2 09:12 pub\r\n"
+       "drwx------   2 ftp      ftp          4096 Jul 30 12:04 private\r\n"
+       "-rw-r--r--   1 ftp      ftp            88 Jul 30 12:04 welcome.msg\r\n");
+  QTreeWidgetItem* pub = form.RemoteTreeView->findItems("pub", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+  list(pub,
+       "drwxr-xr-x   2 ftp      ftp          4096 Jan  2 09:12 linux\r\n"
+       "lrwxrwxrwx   1 ftp      ftp             5 Jan  2 09:12 latest -> linux\r\n"
+       "-rw-r--r--   1 ftp      ftp          1234 Mar 14  1999 README\r\n"
+       "-rw-r--r--   1 ftp      ftp        482133 Jan  2  2024 kavo-1.01.zip\r\n"
+       "-rw-r--r--   1 ftp      ftp            88 Jul 30 12:04 read me.txt\r\n"
+       "-rw-r--r--   1 ftp      ftp         10240 Jul 30 12:04 setup.exe\r\n"
+       "-rw-r--r--   1 ftp      ftp         65536 Feb 29  2024 photo.jpg\r\n");
   form.RemoteTreeView->expandAll();
-  form.RemoteTreeView->setCurrentItem(root->child(1));
-  AddFile(form.RemoteListView, "README", "1234", "Mar 14 1999");
-  AddFile(form.RemoteListView, "kavo-1.01.zip", "482133", "Jan 2 2024");
-  AddFile(form.RemoteListView, "read me.txt", "88", "Jul 30 12:04");
+  form.RemoteTreeView->setCurrentItem(pub);
   AddFile(form.LocalListView, "autoexec.bat", "124", "02.01.2024  10:15");
   AddFile(form.LocalListView, "notes.txt", "2048", "15.03.2024  08:30");
   form.LocalDirTree->OpenPath("C:\\DOCUMENTS");

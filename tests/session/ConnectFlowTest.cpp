@@ -29,25 +29,6 @@ namespace {
 constexpr char kPubListing[] = "-rw-r--r--   1 owner    group        1234 Mar 14  1999 read me.txt\r\n";
 constexpr char kRootListing[] = "drwxr-xr-x   2 owner    group        4096 Jan  1  2024 pub\r\n";
 
-enum class Mode { Active, Passive };
-
-// PORT (EPSV in passive mode), LIST and the listing over the data connection.
-FakeFtpServer& List(FakeFtpServer& server, const std::string& listing, Mode mode = Mode::Active) {
-  if (mode == Mode::Passive)
-    server.Expect("EPSV")
-        .Reply("229 Entering Extended Passive Mode (|||" + std::to_string(server.PassivePort()) + "|)")
-        .Expect("LIST")
-        .Reply("150 Here it comes")
-        .AcceptData();
-  else
-    server.ExpectPrefix("PORT 127,0,0,1,").Reply("200 Port ok").Expect("LIST").Reply("150 Here it comes").ConnectData();
-  return server.SendData(listing).CloseData().Reply("226 Done");
-}
-
-FakeFtpServer& LogIn(FakeFtpServer& server) {
-  return server.Reply("220 Ready").Expect("USER anna").Reply("331 Password").Expect("PASS secret").Reply("230 In");
-}
-
 class ConnectFlow : public SessionWindows {
  protected:
   void Connect(FakeFtpServer& server) {
@@ -55,22 +36,12 @@ class ConnectFlow : public SessionWindows {
     login->FtpClient1->OnStateChange = [this](QObject*) {
       if (login->FtpClient1->State() == TFtpClientState::ftpStateAborting) timedOut = true;
     };
-    server.Start();
-    UseServer(server.Port(), "anna", "secret");
-    login->ConnectButClick();
+    ConnectTo(server);
   }
   // A successful connect with "Directory Listings" off: the dispatcher lists
   // nothing; only the connect's own listing of "/" runs, still in binary mode.
   void ConnectWithoutListings(FakeFtpServer& server) {
-    LogIn(server)
-        .Expect("PWD")
-        .Reply("257 \"/\"")
-        .Expect("CWD /")
-        .Reply("250 Changed")
-        .Expect("PWD")
-        .Reply("257 \"/\"");
-    List(server, kRootListing);
-    login->AutoDirCB->setChecked(false);
+    ScriptConnect(server, kRootListing);
     Connect(server);
   }
 
@@ -124,18 +95,18 @@ class ConnectFlowInEitherMode : public ConnectFlow, public ::testing::WithParamI
 
 TEST_P(ConnectFlowInEitherMode, ASuccessfulConnectRunsTheWholeChainInsideTheConnect) {
   FakeFtpServer server;
-  LogIn(server)
+  ScriptLogIn(server)
       .Expect("CWD /pub")
       .Reply("250 Changed")
       .Expect("PWD")
       .Reply("257 \"/pub\"")
       .Expect("TYPE A")
       .Reply("200 Type A");
-  List(server, kPubListing, GetParam());
+  ScriptListing(server, kPubListing, GetParam());
   // Then the connect lists "/" (after the directory change, the dispatcher lists once more).
   server.Expect("CWD /").Reply("250 Changed").Expect("PWD").Reply("257 \"/\"");
-  List(server, kRootListing, GetParam());
-  List(server, kRootListing, GetParam());
+  ScriptListing(server, kRootListing, GetParam());
+  ScriptListing(server, kRootListing, GetParam());
   login->InitialDirEdit->setText("/pub");
   login->PassiveCB->setChecked(GetParam() == Mode::Passive);
   Connect(server);
@@ -229,7 +200,7 @@ TEST_F(ConnectFlow, EachFailureIsLoggedRecordedAndShown) {
     TestDialogs().Clear();
     CreateWindows();
     FakeFtpServer server;
-    LogIn(server)
+    ScriptLogIn(server)
         .Expect("PWD")
         .Reply(c.reply)
         .Expect("CWD /")

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "platform/Drives.h"
+#include "tests/support/FileText.h"
 #include "transfer/Katalogstyrning.h"
 
 SessionWindows::SessionWindows()
@@ -29,6 +30,40 @@ void SessionWindows::CreateWindows() {
 void SessionWindows::DestroyWindows() {
   transfer.reset();
   login = nullptr;
+}
+
+peers::FakeFtpServer& ScriptLogIn(peers::FakeFtpServer& server) {
+  return server.Reply("220 Ready").Expect("USER anna").Reply("331 Password").Expect("PASS secret").Reply("230 In");
+}
+
+peers::FakeFtpServer& ScriptListing(peers::FakeFtpServer& server, const std::string& listing, Mode mode) {
+  if (mode == Mode::Passive)
+    server.Expect("EPSV")
+        .Reply("229 Entering Extended Passive Mode (|||" + std::to_string(server.PassivePort()) + "|)")
+        .Expect("LIST")
+        .Reply("150 Here it comes")
+        .AcceptData();
+  else
+    server.ExpectPrefix("PORT 127,0,0,1,").Reply("200 Port ok").Expect("LIST").Reply("150 Here it comes").ConnectData();
+  return server.SendData(listing).CloseData().Reply("226 Done");
+}
+
+void SessionWindows::ScriptConnect(peers::FakeFtpServer& server, const std::string& rootListing) {
+  ScriptLogIn(server)
+      .Expect("PWD")
+      .Reply("257 \"/\"")
+      .Expect("CWD /")
+      .Reply("250 Changed")
+      .Expect("PWD")
+      .Reply("257 \"/\"");
+  ScriptListing(server, rootListing);
+  login->AutoDirCB->setChecked(false);
+}
+
+void SessionWindows::ConnectTo(peers::FakeFtpServer& server) {
+  server.Start();
+  UseServer(server.Port(), "anna", "secret");
+  login->ConnectButClick();
 }
 
 void SessionWindows::UseServer(std::uint16_t port, const std::string& user, const std::string& password) {
@@ -57,7 +92,38 @@ std::vector<std::string> SessionWindows::Dialogue() const {
   return lines;
 }
 
-std::string SessionWindows::ListingFile() const {
-  QFile file(temp.filePath(QString("KavosFTP-tmp/") + kListingFileName));
-  return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "<missing>";
+namespace {
+
+std::string ListingFilePath(const QTemporaryDir& temp) {
+  return temp.filePath(QString("KavosFTP-tmp/") + kListingFileName).toStdString();
+}
+
+}  // namespace
+
+std::string SessionWindows::ListingFile() const { return ReadFileText(ListingFilePath(temp)); }
+
+void SessionWindows::WriteListingFile(const std::string& text) const { WriteFileText(ListingFilePath(temp), text); }
+
+std::vector<std::string> SessionWindows::RemoteFiles() const {
+  std::vector<std::string> names;
+  for (int i = 0; i < transfer->RemoteListView->topLevelItemCount(); ++i)
+    names.push_back(RemoteName(transfer->RemoteListView->topLevelItem(i)));
+  return names;
+}
+
+std::vector<std::string> SessionWindows::ChildNames(const QTreeWidgetItem* node) {
+  std::vector<std::string> names;
+  for (int i = 0; node && i < node->childCount(); ++i) names.push_back(RemoteName(node->child(i)));
+  return names;
+}
+
+QTreeWidgetItem* SessionWindows::RemoteNode(const std::string& path) const {
+  QTreeWidgetItem* node = transfer->RemoteTreeView->topLevelItem(0);
+  for (const QString& name : QString::fromStdString(path).split('/', Qt::SkipEmptyParts)) {
+    QTreeWidgetItem* child = nullptr;
+    for (int i = 0; node && i < node->childCount() && !child; ++i)
+      if (node->child(i)->text(0) == name) child = node->child(i);
+    node = child;
+  }
+  return node;
 }

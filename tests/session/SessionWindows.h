@@ -11,8 +11,19 @@
 #include <vector>
 
 #include "session/LoginForm.h"
+#include "tests/support/FakeFtpServer.h"
 #include "session/SessionState.h"
 #include "transfer/Transferunit.h"
+
+// How the data connection is made.
+enum class Mode { Active, Passive };
+
+// Script steps for the scripted server: the log-in of anna with the password
+// "secret", and PORT (EPSV in passive mode), LIST and the listing sent over
+// the data connection.
+peers::FakeFtpServer& ScriptLogIn(peers::FakeFtpServer& server);
+peers::FakeFtpServer& ScriptListing(peers::FakeFtpServer& server, const std::string& listing,
+                                    Mode mode = Mode::Active);
 
 class SessionWindows : public ::testing::Test {
  public:
@@ -25,14 +36,27 @@ class SessionWindows : public ::testing::Test {
 
   // Fills the login fields for a server on 127.0.0.1; profiles are not saved.
   void UseServer(std::uint16_t port, const std::string& user, const std::string& password);
+  // Connects to the scripted server with "Directory Listings" off: after the
+  // log-in only the connect's own listing of "/" runs, which sends rootListing.
+  // The steps added to the script afterwards follow the connect.
+  void ScriptConnect(peers::FakeFtpServer& server, const std::string& rootListing);
+  // Starts the script and connects.
+  void ConnectTo(peers::FakeFtpServer& server);
 
   // The log box's lines.
   std::vector<std::string> Log() const;
   // The log's commands and request ends: "> " and "Done" lines, PORT without
   // its address.
   std::vector<std::string> Dialogue() const;
-  // The listing file's contents.
+  // The listing file's contents, and new contents for it.
   std::string ListingFile() const;
+  void WriteListingFile(const std::string& text) const;
+
+  // The remote list's names in their order, and the names of a remote tree node's children.
+  std::vector<std::string> RemoteFiles() const;
+  static std::vector<std::string> ChildNames(const QTreeWidgetItem* node);
+  // The remote tree's node of a path ("/" the root; null when not shown).
+  QTreeWidgetItem* RemoteNode(const std::string& path) const;
 
   QTemporaryDir temp;       // XDG_RUNTIME_DIR, so the temporary folder lies here
   QTemporaryDir driveC;     // the folder of drive C:

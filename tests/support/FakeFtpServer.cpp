@@ -204,6 +204,13 @@ FakeFtpServer& FakeFtpServer::ReceiveDataUntilClosed() {
 
 FakeFtpServer& FakeFtpServer::CloseData(Closing how) { return AddClose(dataFd_, "data", how); }
 
+FakeFtpServer& FakeFtpServer::EndDataAndAwaitClose() {
+  return Add("end the data and receive until the client closes the data connection", [this](std::string& failure) {
+    if (dataFd_ >= 0) shutdown(dataFd_, SHUT_WR);
+    return ReceiveData(failure);
+  });
+}
+
 std::uint16_t FakeFtpServer::PassivePort() {
   if (passiveFd_ < 0) {
     if (started_) ADD_FAILURE() << "fake FTP server: the passive port is opened after Start()";

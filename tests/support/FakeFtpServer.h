@@ -78,6 +78,10 @@ class FakeFtpServer {
   // are added to ReceivedData().
   FakeFtpServer& ReceiveDataUntilClosed();
   FakeFtpServer& CloseData(Closing how = Closing::Graceful);
+  // Ends the data the server sends (the client reads to its end) and waits
+  // until the client has closed the data connection, so that what the server
+  // does next comes after the client has taken every byte.
+  FakeFtpServer& EndDataAndAwaitClose();
 
   // Passive mode: a port on 127.0.0.1 where the client's data connections
   // wait, opened by the first call, for the replies to EPSV and PASV to name.

@@ -7,8 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "tests/support/PyFtpdServer.h"
-#include "tests/support/VsftpdServer.h"
+#include "tests/support/RealFtpServers.h"
 #include "tests/transfer/ListingLineCheck.h"
 #include "tests/transfer/OddTree.h"
 
@@ -16,14 +15,7 @@ using listing_test::ExpectedEntry;
 
 namespace {
 
-struct ServerKind {
-  std::string name;
-  std::function<std::unique_ptr<peers::RealFtpServer>()> make;
-};
-
-void PrintTo(const ServerKind& kind, std::ostream* out) { *out << kind.name; }
-
-class ListingFromRealServer : public ::testing::TestWithParam<ServerKind> {};
+class ListingFromRealServer : public ::testing::TestWithParam<peers::FtpServerKind> {};
 
 }  // namespace
 
@@ -51,8 +43,4 @@ TEST_P(ListingFromRealServer, EveryEntryOfTheOddTreeIsReadBack) {
   for (const ExpectedEntry& entry : expected) EXPECT_EQ(seen[&entry], 1) << "listed: " << entry.shown;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Peers, ListingFromRealServer,
-    ::testing::Values(ServerKind{"pyftpdlib", [] { return std::make_unique<peers::PyFtpdServer>(); }},
-                      ServerKind{"vsftpd", [] { return std::make_unique<peers::VsftpdServer>(); }}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Peers, ListingFromRealServer, ::testing::ValuesIn(peers::RealFtpServerKinds()), peers::FtpServerKindName);

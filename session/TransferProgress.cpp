@@ -1,0 +1,41 @@
+// A transfer's progress in the transfer window's bar.
+
+#include "session/TransferProgress.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+
+#include "session/LoginForm.h"
+#include "transfer/Transferunit.h"
+
+namespace session {
+
+int ProgressPercent(std::int64_t count, std::int64_t size) {
+  if (size <= 0 || count <= 0) return 0;
+  // nearbyint rounds halves to even in the default rounding mode.
+  const double percent = std::nearbyint(static_cast<double>(count) * 100.0 / static_cast<double>(size));
+  return static_cast<int>(std::min(percent, 100.0));
+}
+
+}  // namespace session
+
+void TForm1::FtpClient1Progress(QObject*, std::int64_t Count, bool&) {
+  // The windows stay responsive during a transfer.
+  QCoreApplication::processEvents();
+  if (!State.TransferActive) return;
+  // A large transfer moves the bar on every 21st event only.
+  if (State.TransferSize >= 50) {
+    if (++State.ProgressTicks > 20) {
+      ShowProgress(Count);
+      State.ProgressTicks = 0;
+    }
+  } else {
+    ShowProgress(Count);
+  }
+}
+
+void TForm1::ShowProgress(std::int64_t count) {
+  TransferForm.ProgressBar1->setValue(session::ProgressPercent(count, State.TransferSize));
+}
