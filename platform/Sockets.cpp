@@ -11,6 +11,8 @@
 #include "platform/Sockets.h"
 
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -179,6 +181,13 @@ bool IsNetworkOutcome(int err) {
          err == ECONNRESET;
 }
 
+bool StillConnected(int fd) {
+  tcp_info info{};
+  socklen_t len = sizeof info;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0) return false;
+  return info.tcpi_state == TCP_ESTABLISHED || info.tcpi_state == TCP_CLOSE_WAIT;
+}
+
 }  // namespace
 
 int WSAStartup(WORD versionRequested, WSADATA* data) {
@@ -343,8 +352,10 @@ int closesocket(SOCKET s) {
   if (rec->type == SOCK_STREAM && want.l_onoff && want.l_linger > 0) {
     // A lingering close waits for the unsent data, up to the linger time; the
     // waiting is the caller's, through would-block, never a blocked thread.
+    // Only a connection that still stands can deliver data: an opening that
+    // failed or never finished counts its unanswered SYN as unsent.
     int unsent = 0;
-    ::ioctl(rec->fd, SIOCOUTQ, &unsent);
+    if (StillConnected(rec->fd)) ::ioctl(rec->fd, SIOCOUTQ, &unsent);
     linger applied{0, 0};
     if (unsent > 0) {
       if (!rec->lingerWaiting) {
