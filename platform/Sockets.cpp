@@ -185,7 +185,10 @@ bool StillConnected(int fd) {
   tcp_info info{};
   socklen_t len = sizeof info;
   if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0) return false;
-  return info.tcpi_state == TCP_ESTABLISHED || info.tcpi_state == TCP_CLOSE_WAIT;
+  // A close shuts the sending side down first: the FIN waits behind the data,
+  // and the connection delivers it still (FIN_WAIT1, LAST_ACK).
+  return info.tcpi_state == TCP_ESTABLISHED || info.tcpi_state == TCP_CLOSE_WAIT ||
+         info.tcpi_state == TCP_FIN_WAIT1 || info.tcpi_state == TCP_LAST_ACK;
 }
 
 }  // namespace
@@ -420,9 +423,9 @@ int ioctlsocket(SOCKET s, unsigned long cmd, unsigned long* arg) {
   auto rec = Find(s);
   if (!rec) return SOCKET_ERROR;
   if (!arg) return Fail(WSAEFAULT);
-  if (cmd == FIONREAD) {
+  if (cmd == FIONREAD || cmd == FIONWRITE) {
     int n = 0;
-    if (::ioctl(rec->fd, FIONREAD, &n) != 0) return FailErrno();
+    if (::ioctl(rec->fd, cmd, &n) != 0) return FailErrno();
     *arg = static_cast<unsigned long>(n);
     return 0;
   }
