@@ -6,6 +6,7 @@
 // from it; with a local file as well, that file is downloaded at once.
 
 #include <QApplication>
+#include <QIcon>
 
 #include <string>
 #include <vector>
@@ -19,5 +20,7 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName("kavosftp");
   platform::ReportExceptionsInMessageBoxes();
   TProgram program(std::vector<std::string>(argv + 1, argv + argc));
+  // The pictures are there once the windows are.
+  QApplication::setWindowIcon(QIcon(":/Logo1"));
   return program.Run();
 }

@@ -16,6 +16,13 @@ QList<QTreeWidgetItem*> TTransferForm::SelectedInOrder(const QTreeWidget* List) 
   return selected;
 }
 
+bool TTransferForm::RefusedWhileBusy() {
+  // A new run would take over the queue of the one under way.
+  if (!Busy()) return false;
+  platform::ShowMessage("A transfer is under way. Drop the files again when it has ended.");
+  return true;
+}
+
 void TTransferForm::RemoteListViewDragOver(QObject* Sender, QObject* Source, bool& Accept) {
   const bool isList = Sender == RemoteListView || Sender == LocalListView;
   Accept = isList && Source != Sender;
@@ -26,7 +33,7 @@ void TTransferForm::RemoteListViewDragDrop(QObject* Sender, QObject* Source) {
   auto* source = qobject_cast<QTreeWidget*>(Source);
   auto* target = static_cast<QTreeWidget*>(Sender);
   if (!source || source == target) return;
-  if (!SessionAvailable()) return;
+  if (RefusedWhileBusy() || !SessionAvailable()) return;
   try {
     if (target == LocalListView) QueueDownload();
     if (target == RemoteListView) QueueUpload();
@@ -37,7 +44,7 @@ void TTransferForm::RemoteListViewDragDrop(QObject* Sender, QObject* Source) {
 }
 
 void TTransferForm::RemoteListViewFilesDropped(const std::vector<std::string>& Files) {
-  if (!Form1 || Files.empty() || !SessionAvailable()) return;
+  if (!Form1 || Files.empty() || RefusedWhileBusy() || !SessionAvailable()) return;
   try {
     Form1->FileQueue.clear();
     for (const std::string& file : Files) Form1->FileQueue.push_back(platform::WindowsPath(file));

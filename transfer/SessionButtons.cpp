@@ -9,10 +9,12 @@
 #include "session/LoginForm.h"
 #include "transfer/Transferunit.h"
 
+bool TTransferForm::Busy() const {
+  return FState.TransferActive || FState.ListingActive || (Form1 && Form1->FtpClient1->RequestInProgress());
+}
+
 void TTransferForm::EndRunningRequest() {
-  if (!Form1) return;
-  const TFtpClientState state = Form1->FtpClient1->State();
-  if (state == TFtpClientState::ftpStateReady || state == TFtpClientState::ftpStateClosed) return;
+  if (!Form1 || !Form1->FtpClient1->RequestInProgress()) return;
   // Ends the request at once; the blocking call that waits for it returns as this unwinds.
   Form1->FtpClient1->Abort();
 }

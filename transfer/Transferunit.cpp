@@ -143,10 +143,14 @@ void TTransferForm::BindHandlers() {
   connect(Exit1, &QAction::triggered, this, [this] { platform::RunGuarded([this] { Exit1Click(); }); });
   connect(About1, &QAction::triggered, this, [this] { platform::RunGuarded([this] { About1Click(); }); });
   connect(&Timer1, &QTimer::timeout, this, [this] { platform::RunGuarded([this] { Timer1Timer(); }); });
-  // A folder clicked while the session is gone: the user hears of it.
-  connect(RemoteTreeView, &QTreeWidget::itemPressed, this, [this] {
-    if (!FState.ListingActive) platform::RunGuarded([this] { SessionAvailable(); });
-  });
+  // A folder clicked while the session is gone: the user hears of it, once
+  // the click is over (connecting again empties the tree it came from).
+  connect(
+      RemoteTreeView, &QTreeWidget::itemPressed, this,
+      [this] {
+        if (!FState.ListingActive) platform::RunGuarded([this] { SessionAvailable(); });
+      },
+      Qt::QueuedConnection);
   LocalDirTree->OnChange = [this](QObject*, QTreeWidgetItem*) { LocalDirTreeChange(); };
   // The tree selected its initial folder before anyone listened.
   LocalDirTreeChange();

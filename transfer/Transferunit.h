@@ -95,6 +95,8 @@ class TTransferForm : public QMainWindow, public Ui::TTransferForm {
   // follows when the loop has ended.
   void Terminate();
   std::function<void()> OnTerminate;
+  // A request runs, or a transfer run or listing is under way.
+  bool Busy() const;
   // Shows the login window modally, unless it is showing already.
   void ShowLoginWindow();
 
@@ -124,6 +126,8 @@ class TTransferForm : public QMainWindow, public Ui::TTransferForm {
   // True when a session is there for an action; otherwise says so and offers
   // to connect again with the login window's fields (false then too).
   bool SessionAvailable();
+  // True, after saying so, while a transfer or listing is under way.
+  bool RefusedWhileBusy();
   // The items of the list in list order, the selected ones only.
   static QList<QTreeWidgetItem*> SelectedInOrder(const QTreeWidget* List);
 

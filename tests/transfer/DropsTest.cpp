@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 
 #include "tests/session/SessionWindows.h"
@@ -138,8 +139,19 @@ TEST_F(Drops, ASessionTheServerDroppedIsReportedAndCanBeResumed) {
   ASSERT_TRUE(server.Start());
   login->PortEdit->setText(QString::number(server.Port()));
 
+  // A folder clicked, and a drop: each asks.
+  transfer->show();
+  transfer->Timer1.stop();
+  TestDialogs().QueueConfirm(false);
+  QTreeWidgetItem* root = transfer->RemoteTreeView->topLevelItem(0);
+  QTest::mouseClick(transfer->RemoteTreeView->viewport(), Qt::LeftButton, {},
+                    transfer->RemoteTreeView->visualItemRect(root).center());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(TestDialogs().History().size(), 1u);
+  EXPECT_EQ(TestDialogs().History().back().text, kReconnectQuestion);
   TestDialogs().QueueConfirm(false);
   transfer->RemoteListViewDragDrop(transfer->LocalListView, transfer->RemoteListView);
+  EXPECT_EQ(TestDialogs().History().size(), 2u);
   EXPECT_EQ(TestDialogs().History().back().text, kReconnectQuestion);
   EXPECT_FALSE(state.Connected);
 

@@ -26,6 +26,7 @@ class Leaving : public SessionWindows {
     UseServer(server.Port(), server.UserName(), server.Password());
     transfer->LocalDirTree->OpenPath("C:\\");
     transfer->show();
+    transfer->Timer1.stop();  // no start-up step: each test shows the login window itself
     // Closes the login window whenever it is shown modally.
     QObject::connect(&closeLogin, &QTimer::timeout, login, [this] {
       if (login->isVisible()) {
@@ -48,8 +49,8 @@ class Leaving : public SessionWindows {
   bool Terminated() const { return platform::ApplicationTerminated() && !transfer->isVisible(); }
 
   // Drops big.bin onto the local list and runs press from inside the
-  // download's first progress event.
-  void PressDuringDownload(const std::function<void()>& press) {
+  // download's first progress event; press is to end the download, or not.
+  void PressDuringDownload(const std::function<void()>& press, bool endsIt = true) {
     Connect();
     const auto progress = login->FtpClient1->OnProgress;
     bool pressed = false;
@@ -64,8 +65,9 @@ class Leaving : public SessionWindows {
     transfer->RemoteListViewDragDrop(transfer->LocalListView, transfer->RemoteListView);
     login->FtpClient1->OnProgress = progress;
     EXPECT_TRUE(pressed);
-    EXPECT_TRUE(Logged("Done (request=GetAsync  error code=426)")) << "the download was ended";
     EXPECT_FALSE(state.TransferActive);
+    if (!endsIt) return;
+    EXPECT_TRUE(Logged("Done (request=GetAsync  error code=426)")) << "the download was ended";
     EXPECT_LT(QFile(driveC.filePath("big.bin")).size(), kBigFileSize);
   }
 
@@ -90,6 +92,7 @@ TEST_F(Leaving, ExitAsksOnlyWithASessionAndQuitsItOnYes) {
     SCOPED_TRACE(c.what);
     platform::SetApplicationTerminated(false);
     transfer->show();
+    transfer->Timer1.stop();
     if (c.session) Connect();
     transfer->Memo1->clear();
     TestDialogs().Clear();
@@ -174,4 +177,20 @@ TEST_F(Leaving, AbortDuringADownloadEndsItAndConnectsAgain) {
   EXPECT_EQ(RemoteFiles(), Lines{"big.bin"}) << "the folder is listed again";
   EXPECT_EQ(transfer->ProgressBar1->value(), 0);
   EXPECT_FALSE(Terminated());
+}
+
+TEST_F(Leaving, ADropDuringADownloadIsRefusedAndTheDownloadGoesOn) {
+  WriteFileText(driveC.filePath("up.txt").toStdString(), "up");
+  transfer->LocalDirTreeChange();
+  PressDuringDownload(
+      [this] {
+        transfer->LocalListView->topLevelItem(0)->setSelected(true);
+        transfer->RemoteListViewDragDrop(transfer->RemoteListView, transfer->LocalListView);
+      },
+      false);
+  EXPECT_EQ(TestDialogs().Messages(),
+            std::vector<std::string>{"A transfer is under way. Drop the files again when it has ended."});
+  EXPECT_TRUE(Logged("Done (request=GetAsync  error code=0)"));
+  EXPECT_EQ(QFile(driveC.filePath("big.bin")).size(), kBigFileSize);
+  EXPECT_FALSE(Logged("> STOR up.txt"));
 }

@@ -7,6 +7,7 @@
 
 #include "tests/session/SessionWindows.h"
 #include "tests/support/FileText.h"
+#include "tests/support/TestPlatform.h"
 #include "transfer/Katalogstyrning.h"
 
 using Lines = std::vector<std::string>;
@@ -156,4 +157,38 @@ TEST_F(LocalList, DroppedEntriesJoinTheTargetUnlessTheirExactNameIsThereOrAReque
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->text(1), "12");
   EXPECT_EQ(copy->text(2), "1.1.2026  10:00");
+}
+
+TEST_F(LocalList, DoubleClicksAndTheButtonsThatOnlyTellOrOpen) {
+  Put("setup.EXE", "program");
+  Put("notes.txt", "text");
+  Restart();
+  // A double click opens the first selected local file; one on the remote list nothing.
+  const struct {
+    const char* name;
+    platform::RecordingShell::Launch::Kind kind;
+  } opened[] = {{"notes.txt", platform::RecordingShell::Launch::Kind::Open},
+                {"setup.EXE", platform::RecordingShell::Launch::Kind::Run}};
+  for (const auto& o : opened) {
+    TestShell().Clear();
+    transfer->LocalListView->clearSelection();
+    Item(transfer->LocalListView, o.name)->setSelected(true);
+    transfer->LocalListViewDblClick();
+    ASSERT_EQ(TestShell().Launches().size(), 1u) << o.name;
+    EXPECT_EQ(TestShell().Launches()[0].kind, o.kind);
+    EXPECT_TRUE(QString::fromStdString(TestShell().Launches()[0].target).endsWith(o.name)) << o.name;
+  }
+  TestShell().Clear();
+  transfer->LocalListView->clearSelection();
+  transfer->LocalListViewDblClick();
+  transfer->RemoteListViewDblClick();
+  EXPECT_TRUE(TestShell().Launches().empty());
+
+  // The maker's button opens the address the About window shows.
+  transfer->SpeedButton2->click();
+  ASSERT_EQ(TestShell().Launches().size(), 1u);
+  EXPECT_EQ(TestShell().Launches()[0].target, "http://www.kavo.example.com");
+  transfer->SpeedButton3->click();
+  transfer->SpeedButton4->click();
+  EXPECT_EQ(TestDialogs().Messages(), (Lines{"Drag and drop file.", "Drag and drop file."}));
 }
