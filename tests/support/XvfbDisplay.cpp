@@ -1,9 +1,6 @@
 #include "tests/support/XvfbDisplay.h"
 
-#include <signal.h>
-#include <sys/prctl.h>
-
-#include "tests/support/EventWait.h"
+#include "tests/support/ChildProcess.h"
 
 namespace peers {
 namespace {
@@ -12,12 +9,7 @@ constexpr int kStartMs = 20000;
 
 }  // namespace
 
-XvfbDisplay::~XvfbDisplay() {
-  if (server_.state() == QProcess::NotRunning) return;
-  server_.terminate();
-  if (!server_.waitForFinished(5000)) server_.kill();
-  server_.waitForFinished(5000);
-}
+XvfbDisplay::~XvfbDisplay() { Stop(server_); }
 
 ::testing::AssertionResult XvfbDisplay::Start() {
   // The server writes its display number to standard output once it accepts
@@ -25,23 +17,15 @@ XvfbDisplay::~XvfbDisplay() {
   server_.setProgram("Xvfb");
   server_.setArguments({"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
   server_.setStandardInputFile(QProcess::nullDevice());
-  // A test killed for its time limit takes the server with it.
-  server_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-  server_.start();
-  QByteArray output;
-  const bool ready = WaitUntil(
-      [&] {
-        output += server_.readAllStandardOutput();
-        return output.contains('\n') || server_.state() == QProcess::NotRunning;
-      },
-      kStartMs);
-  if (!ready || !output.contains('\n')) {
+  StartTied(server_);
+  const QByteArray number = FirstLine(server_, kStartMs).trimmed();
+  if (number.isEmpty()) {
     const QString why = server_.error() == QProcess::FailedToStart
                             ? "cannot run Xvfb (scripts/install-deps installs it)"
                             : "Xvfb did not start: " + QString::fromLocal8Bit(server_.readAllStandardError());
     return ::testing::AssertionFailure() << why.toStdString();
   }
-  name_ = ":" + QString::fromLatin1(output.left(output.indexOf('\n')).trimmed());
+  name_ = ":" + QString::fromLatin1(number);
   return ::testing::AssertionSuccess();
 }
 
