@@ -85,6 +85,8 @@ class TCustomFtpCli : public TComponent {
   TFtpRequest RequestType() const { return FRequestType; }
   TFtpClientState State() const { return FState; }
   bool ControlConnected() const;
+  // A request has started and has not ended yet.
+  bool RequestInProgress() const { return RequestRunning(); }
 
   // Events.
   TFtpDisplay OnDisplay;

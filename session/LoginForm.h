@@ -110,4 +110,6 @@ class TForm1 : public QDialog, public Ui::TForm1 {
   session::SessionState& State;
   // A connect is running; Connect pressed meanwhile (inside its waits) is ignored.
   bool Connecting = false;
+  // A progress event is letting messages through.
+  bool PumpingProgress = false;
 };

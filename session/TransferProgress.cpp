@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "session/FlagHold.h"
 #include "session/LoginForm.h"
 #include "transfer/Transferunit.h"
 
@@ -22,8 +23,13 @@ int ProgressPercent(std::int64_t count, std::int64_t size) {
 }  // namespace session
 
 void TForm1::FtpClient1Progress(QObject*, std::int64_t Count, bool&) {
-  // The windows stay responsive during a transfer.
-  QCoreApplication::processEvents();
+  // The windows stay responsive during a transfer. A progress event that
+  // those messages deliver lets none through itself: else every chunk of a long
+  // download would nest one level deeper, until the stack ran out.
+  if (!PumpingProgress) {
+    const session::FlagHold pumping(PumpingProgress);
+    QCoreApplication::processEvents();
+  }
   if (!State.TransferActive) return;
   // A large transfer moves the bar on every 21st event only.
   if (State.TransferSize >= 50) {

@@ -31,6 +31,7 @@
 #include "session/SessionState.h"
 #include "transfer/Katalogstyrning.h"
 #include "transfer/Transferunit.h"
+#include "tests/support/PyFtpdServer.h"
 #include "tests/support/RecordingShell.h"
 #include "tests/support/ScriptedDialogs.h"
 
@@ -179,60 +180,61 @@ void UseSampleDrives(const QTemporaryDir& temp) {
   platform::SetCurrentDirectoryA("C:\\");
 }
 
-QTreeWidgetItem* AddFile(QTreeWidget* list, const char* name, const char* size, const char* date) {
-  auto* item = new QTreeWidgetItem(list, {name, size, date});
-  item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-  return item;
-}
-
-// The transfer window with a session in it: a remote tree and list filled from
-// listings, the local list, the log and the status, as a user sees them after
-// connecting and opening a folder.
+// The transfer window in a session with pyftpdlib on 127.0.0.1: a profile
+// connected, a remote folder opened, local files listed, and a file dragged
+// onto the local list, caught in the middle of its download (the progress bar
+// and the status text showing it).
 QImage Transfer() {
   QTemporaryDir temp;
   UseSampleDrives(temp);
   qputenv("XDG_RUNTIME_DIR", temp.path().toUtf8());  // the listing file goes there
+  const QString documents = temp.path() + "/System/Documents";
+  MakeFile(documents + "/Budget 2024.xlsx", QByteArray(48213, 'b'));
+  MakeFile(documents + "/Letter to Anna.odt", QByteArray(18542, 'l'));
+  MakeFile(documents + "/notes.txt", QByteArray(2048, 'n'));
+  MakeFile(documents + "/Makefile", QByteArray(612, 'm'));
+
+  peers::PyFtpdServer server;
+  if (!server.Start()) return {};
+  server.WriteFile("incoming/.keep", {});
+  server.WriteFile("private/.keep", {});
+  server.WriteFile("welcome.msg", "Welcome\n");
+  server.WriteFile("pub/linux/.keep", {});
+  server.WriteFile("pub/README", QByteArray(1234, 'r'));
+  server.WriteFile("pub/read me.txt", QByteArray(88, 't'));
+  server.WriteFile("pub/photo.jpg", QByteArray(65536, 'p'));
+  server.WriteFile("pub/kavo-1.01.zip", QByteArray(40 * 1024 * 1024, 'z'));
+
   session::SessionState state;
   TTransferForm form(state);
+  auto* login = new TForm1(form, state, (temp.path() + "/kavo.ini").toStdString());
+  login->SaveProfileCB->setChecked(false);
+  login->HostNameEdit->setText("127.0.0.1");
+  login->PortEdit->setText(QString::number(server.Port()));
+  login->UserNameEdit->setText(QString::fromStdString(server.UserName()));
+  login->PasswordEdit->setText(QString::fromStdString(server.Password()));
+  login->InitialLocalDirEdit->setText("C:\\DOCUMENTS\\");
   form.resize(931, 649);
-  form.setWindowTitle(QString::fromUtf8("Kavo´s FTP Client v. 1.01 Beta - Transfer Files to/from:  ftp.example.com"));
-  const auto list = [&](QTreeWidgetItem* node, const char* listing) {
-    QFile file(QString::fromStdString(*platform::NativePath(state.TempDir + kListingFileName)));
-    file.open(QIODevice::WriteOnly);
-    file.write(listing);
-    file.close();
-    LoadListingFile(form, node);
-  };
-  auto* root = new QTreeWidgetItem(form.RemoteTreeView, {"ftp.example.com"});
-  list(root,
-       "total 12\r\n"
-       "drwxr-xr-x   2 ftp      ftp          4096 Mar 14  1999 incoming\r\n"
-       "drwxr-xr-x   4 ftp      ftp          4096 Jan  2 09:12 pub\r\n"
-       "drwx------   2 ftp      ftp          4096 Jul 30 12:04 private\r\n"
-       "-rw-r--r--   1 ftp      ftp            88 Jul 30 12:04 welcome.msg\r\n");
-  QTreeWidgetItem* pub = form.RemoteTreeView->findItems("pub", Qt::MatchExactly | Qt::MatchRecursive).value(0);
-  list(pub,
-       "drwxr-xr-x   2 ftp      ftp          4096 Jan  2 09:12 linux\r\n"
-       "lrwxrwxrwx   1 ftp      ftp             5 Jan  2 09:12 latest -> linux\r\n"
-       "-rw-r--r--   1 ftp      ftp          1234 Mar 14  1999 README\r\n"
-       "-rw-r--r--   1 ftp      ftp        482133 Jan  2  2024 kavo-1.01.zip\r\n"
-       "-rw-r--r--   1 ftp      ftp            88 Jul 30 12:04 read me.txt\r\n"
-       "-rw-r--r--   1 ftp      ftp         10240 Jul 30 12:04 setup.exe\r\n"
-       "-rw-r--r--   1 ftp      ftp         65536 Feb 29  2024 photo.jpg\r\n");
-  form.RemoteTreeView->expandAll();
-  form.RemoteTreeView->setCurrentItem(pub);
-  AddFile(form.LocalListView, "autoexec.bat", "124", "02.01.2024  10:15");
-  AddFile(form.LocalListView, "notes.txt", "2048", "15.03.2024  08:30");
-  form.LocalDirTree->OpenPath("C:\\DOCUMENTS");
-  form.Memo1->setPlainText("Connecting to ftp.example.com ...\n< 220 Welcome\nConnected\n> USER anna\n"
-                           "< 331 Password required\n> PASS ??????\n< 230 Logged in\n"
-                           "Done (request=ConnectAsync  error code=0)");
-  form.StatusBar1->SetPanelText(1, "Connected");
-  form.StatusBar1->SetPanelText(3, "550 No such file");
-  form.ProgressBar1->setValue(40);
   form.show();
-  QApplication::processEvents();
-  return form.grab().toImage();
+  form.Timer1.stop();
+  login->ConnectButClick();
+  QTreeWidgetItem* pub = form.RemoteTreeView->findItems("pub", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+  if (pub) form.RemoteTreeView->setCurrentItem(pub);
+  for (QTreeWidgetItem* item : form.RemoteListView->findItems("kavo-1.01.zip", Qt::MatchExactly)) item->setSelected(true);
+
+  // Caught once the bar has moved, from inside the download's progress event.
+  QImage picture;
+  const auto progress = login->FtpClient1->OnProgress;
+  login->FtpClient1->OnProgress = [&](QObject* Sender, std::int64_t Count, bool& Abort) {
+    progress(Sender, Count, Abort);
+    if (picture.isNull() && form.ProgressBar1->value() >= 35) {
+      picture = form.grab().toImage();
+      Abort = true;
+    }
+  };
+  form.RemoteListViewDragDrop(form.LocalListView, form.RemoteListView);
+  login->FtpClient1->OnProgress = progress;
+  return picture;
 }
 
 // The login window's two pages side by side, a profile filled in.
