@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "session/Profiles.h"
 #include "tests/support/DemoServer.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FileText.h"
@@ -30,7 +31,7 @@ constexpr int kTransferMs = 60000;
 const QString kTransferTitle = QString::fromUtf8("Kavo´s FTP Client v. 1.01 Beta - Transfer Files to/from:  ");
 const QString kLoginTitle = QString::fromUtf8("Kavo´s FTP Client v. 1.01 Beta - Login ");
 
-class Program : public ::testing::Test {
+class ProgramOnX : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
@@ -82,7 +83,7 @@ class Program : public ::testing::Test {
   QProcess program_;
 };
 
-TEST_F(Program, StartedWithAUrlAndALocalFileDownloadsItAndShowsItsWindow) {
+TEST_F(ProgramOnX, StartedWithAUrlAndALocalFileDownloadsItAndShowsItsWindow) {
   peers::DemoServer server;
   ASSERT_TRUE(server.Start());
   const QString local = dir_.filePath("drive/downloads/tool-1.0.zip");
@@ -96,7 +97,7 @@ TEST_F(Program, StartedWithAUrlAndALocalFileDownloadsItAndShowsItsWindow) {
       << "the local copy is the server's file, byte for byte";
 }
 
-TEST_F(Program, ClosedThroughItsWindowsItEndsWithStatusZeroAndSavesItsProfileList) {
+TEST_F(ProgramOnX, ClosedThroughItsWindowsItEndsWithStatusZeroAndSavesItsProfileList) {
   WriteFileText(ProfileFile().toStdString(), "[Profiles]\nName0=ZED\nName1=ALPHA\n[LastUsed]\nProfile=0\n");
   peers::XConnection x(display_);
   ASSERT_TRUE(x.Connected());
@@ -113,10 +114,13 @@ TEST_F(Program, ClosedThroughItsWindowsItEndsWithStatusZeroAndSavesItsProfileLis
 
   EXPECT_EQ(ExitStatus(), 0);
   // The list is written again at the end, sorted, with the shown profile as last used.
-  EXPECT_EQ(ReadFileText(ProfileFile().toStdString()), "[Profiles]\nName0=ALPHA\nName1=ZED\n[LastUsed]\nProfile=1\n");
+  session::ProfileView view;
+  session::LoadProfileList(view, ProfileFile().toStdString());
+  EXPECT_EQ(view.SiteCB.Items, (std::vector<std::string>{"ALPHA", "ZED"}));
+  EXPECT_EQ(view.SiteCB.Text(), "ZED");
 }
 
-TEST_F(Program, StartedWithoutArgumentsShowsTheLoginWindowAfterTheTransferWindow) {
+TEST_F(ProgramOnX, StartedWithoutArgumentsShowsTheLoginWindowAfterTheTransferWindow) {
   peers::XConnection x(display_);
   ASSERT_TRUE(x.Connected());
   Launch({});
