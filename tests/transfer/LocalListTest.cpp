@@ -166,9 +166,9 @@ TEST_F(LocalList, DoubleClicksAndTheButtonsThatOnlyTellOrOpen) {
   // A double click opens the first selected local file; one on the remote list nothing.
   const struct {
     const char* name;
-    platform::RecordingShell::Launch::Kind kind;
-  } opened[] = {{"notes.txt", platform::RecordingShell::Launch::Kind::Open},
-                {"setup.EXE", platform::RecordingShell::Launch::Kind::Run}};
+    testsupport::RecordingShell::Launch::Kind kind;
+  } opened[] = {{"notes.txt", testsupport::RecordingShell::Launch::Kind::Open},
+                {"setup.EXE", testsupport::RecordingShell::Launch::Kind::Run}};
   for (const auto& o : opened) {
     TestShell().Clear();
     transfer->LocalListView->clearSelection();
