@@ -1,0 +1,52 @@
+#pragma once
+// A test's view of the windows on an X display, as a user and a window
+// manager have it: windows found by their titles (xdotool), the order in which
+// top-level windows appear, and the close request a window manager sends
+// (WM_DELETE_WINDOW), all over the X protocol.
+
+#include <QSocketNotifier>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace peers {
+
+class XvfbDisplay;
+
+// The visible window titled exactly title, waiting for it up to timeoutMs
+// inside the event loop; 0 when none appears in time.
+std::uint32_t FindWindow(const XvfbDisplay& display, const QString& title, int timeoutMs);
+
+class XConnection {
+ public:
+  explicit XConnection(const XvfbDisplay& display);
+  ~XConnection();
+  XConnection(const XConnection&) = delete;
+  XConnection& operator=(const XConnection&) = delete;
+
+  bool Connected() const;
+  // What a window manager sends when the user closes a window: a
+  // WM_PROTOCOLS client message naming WM_DELETE_WINDOW.
+  void RequestClose(std::uint32_t window);
+  // The top-level windows mapped since this connection was made, in order.
+  const std::vector<std::uint32_t>& MappedWindows();
+  // The window is mapped now (it was mapped since this connection was made,
+  // and not unmapped or destroyed since).
+  bool Shown(std::uint32_t window);
+
+ private:
+  std::uint32_t Atom(const char* name);
+  void ReadEvents();
+
+  xcb_connection_t* connection_ = nullptr;
+  std::unique_ptr<QSocketNotifier> events_;
+  std::vector<std::uint32_t> mapped_;
+  std::set<std::uint32_t> shown_;
+};
+
+}  // namespace peers
