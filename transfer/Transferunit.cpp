@@ -12,6 +12,7 @@
 #include "platform/TempPath.h"
 #include "resources/Resources.h"
 #include "session/LoginForm.h"
+#include "transfer/FileActions.h"
 #include "transfer/Katalogstyrning.h"
 #include "transfer/ListingParser.h"
 
@@ -46,6 +47,7 @@ TTransferForm::TTransferForm(session::SessionState& State, QWidget* AOwner) : QM
   setupUi(this);
   SetUpControls();
   FormCreate();
+  FileActions = new transfer::TFileActions(*this);
 }
 
 void TTransferForm::SetUpControls() {
@@ -166,6 +168,8 @@ std::string AppendSlash(const std::string& Dir) {
 }
 
 void TTransferForm::SetLoginForm(TForm1* Form) { Form1 = Form; }
+
+TForm1* TTransferForm::LoginForm() const { return Form1; }
 
 void TTransferForm::ParseDir() {}
 
