@@ -137,6 +137,12 @@ TEST_P(RemoteActionsReal, FilesAreRenamedAndDeletedOnTheServerFromTheKeys) {
   EXPECT_TRUE(SentSince(mark).empty());
   EXPECT_TRUE(QFile::exists(OnDisk("late.txt")));
   EXPECT_TRUE(TestDialogs().Messages().empty());
+
+  // Enter on the folder's node opens it anew.
+  ASSERT_TRUE(PutOnServer("later.txt", "4"));
+  QTest::keyClick(transfer->RemoteTreeView, Qt::Key_Return);
+  EXPECT_EQ(RemoteFiles(), (Lines{"b renamed.txt", "late.txt", "later.txt"}));
+  EXPECT_TRUE(Folder()->isExpanded());
 }
 
 TEST_P(RemoteActionsReal, FoldersAreMadeRenamedAndRemovedAndTheirNodesFollow) {
