@@ -1,6 +1,5 @@
 #include "controls/AdImage.h"
 
-#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -10,6 +9,7 @@
 #include "controls/HandCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/Library.h"
+#include "platform/Messages.h"
 
 namespace {
 
@@ -50,32 +50,30 @@ TAdImageSize FormatFor(int W, int H) {
 
 void Report(const std::string& message) { platform::ShowMessage(message, "Assertion Failed"); }
 
-// The library may call back from any thread: the control acts on its own
-// thread, later, through the event queue.
-template <class Action>
-void Post(void* control, Action action) {
-  auto* image = static_cast<TAdImage*>(control);
-  QMetaObject::invokeMethod(
-      image, [image, action] { action(*image); }, Qt::QueuedConnection);
-}
-
-void RepaintCallback(void* control) {
-  Post(control, [](TAdImage& image) { image.update(); });
-}
-
-void NetworkRequestCallback(void* control) {
-  Post(control, [](TAdImage& image) {
-    if (image.OnNetworkRequest) image.OnNetworkRequest(&image);
-  });
-}
-
-void AdRecordedCallback(void* control) {
-  Post(control, [](TAdImage& image) {
-    if (image.OnAdCounted) image.OnAdCounted(&image);
-  });
-}
+// What the library's callbacks ask of the control.
+enum : platform::UINT { MsgRepaint = platform::WM_USER + 1, MsgNetworkRequest, MsgAdRecorded };
 
 }  // namespace
+
+// The library may call back from any thread: the control acts on its own
+// thread, later, through its message window.
+void TAdImage::RepaintCallback(void* control) {
+  platform::PostMessageA(static_cast<TAdImage*>(control)->CallbackWindow.Handle(), MsgRepaint, 0, 0);
+}
+
+void TAdImage::NetworkRequestCallback(void* control) {
+  platform::PostMessageA(static_cast<TAdImage*>(control)->CallbackWindow.Handle(), MsgNetworkRequest, 0, 0);
+}
+
+void TAdImage::AdRecordedCallback(void* control) {
+  platform::PostMessageA(static_cast<TAdImage*>(control)->CallbackWindow.Handle(), MsgAdRecorded, 0, 0);
+}
+
+void TAdImage::HandleCallbackMessage(platform::UINT msg) {
+  if (msg == MsgRepaint) update();
+  if (msg == MsgNetworkRequest && OnNetworkRequest) OnNetworkRequest(this);
+  if (msg == MsgAdRecorded && OnAdCounted) OnAdCounted(this);
+}
 
 template <class Proc>
 void TAdImage::Bind(Proc*& proc, const char* name, const char* reportedName) {
@@ -143,16 +141,16 @@ void TAdImage::SetSize(TAdImageSize Value) {
 TAdOptionSet TAdImage::Options() const {
   TAdOptionSet options;
   for (const auto& [option, bit] : kOptionBits)
-    if (FOptionsMask & bit) options.insert(option);
-  if (FOptionsMask == kAllOptions) options.insert(TAdOption::adoAll);
+    if (FOptionsMask & bit) options.Include(option);
+  if (FOptionsMask == kAllOptions) options.Include(TAdOption::adoAll);
   return options;
 }
 
 void TAdImage::SetOptions(const TAdOptionSet& Value) {
   FOptionsMask = 0;
   for (const auto& [option, bit] : kOptionBits)
-    if (Value.contains(option)) FOptionsMask |= bit;
-  if (Value.contains(TAdOption::adoAll)) FOptionsMask = kAllOptions;
+    if (Value.Contains(option)) FOptionsMask |= bit;
+  if (Value.Contains(TAdOption::adoAll)) FOptionsMask = kAllOptions;
 }
 
 void TAdImage::SetBandwidthThrottle(std::int32_t Value) {
@@ -179,7 +177,7 @@ TAdStatusSet TAdImage::Status() {
   Call(Lib.GetStatus, &flags, 0);
   TAdStatusSet status;
   for (const auto& [flag, bit] : kStatusBits)
-    if (flags & bit) status.insert(flag);
+    if (flags & bit) status.Include(flag);
   return status;
 }
 

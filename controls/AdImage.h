@@ -8,9 +8,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <set>
 
 #include "advert/Advert.h"
+#include "platform/EnumSet.h"
+#include "platform/Messages.h"
 #include "platform/WinTypes.h"
 
 // Banner formats, in the order of their ordinals.
@@ -30,7 +31,7 @@ enum class TAdImageSize {
 };
 
 enum class TAdOption { adoNoConnect, adoNoDialOnDemand, adoDelayedStartup, adoAll };
-using TAdOptionSet = std::set<TAdOption>;
+using TAdOptionSet = platform::EnumSet<TAdOption>;
 
 enum class TAdStatus {
   adiWinsockStarted,
@@ -45,7 +46,7 @@ enum class TAdStatus {
   adiConnecting,
   adiWorking
 };
-using TAdStatusSet = std::set<TAdStatus>;
+using TAdStatusSet = platform::EnumSet<TAdStatus>;
 
 using TCallbackEvent = std::function<void(QObject* Sender)>;
 
@@ -107,6 +108,11 @@ class TAdImage : public QWidget {
   // reportedName when given.
   template <class Proc>
   void Bind(Proc*& proc, const char* name, const char* reportedName = nullptr);
+  // The library's callbacks, with the control as their data.
+  static void RepaintCallback(void* control);
+  static void NetworkRequestCallback(void* control);
+  static void AdRecordedCallback(void* control);
+  void HandleCallbackMessage(platform::UINT msg);
 
   bool FAutoLoad = true;
   std::int32_t FProgramID = 0;
@@ -121,6 +127,10 @@ class TAdImage : public QWidget {
   ::AdContext AdContext{&ContextCell, 0};
   QImage Bitmap;
   bool Pressed = false;
+  // Where the callbacks post: what they ask for happens on the control's thread.
+  platform::MessageWindow CallbackWindow{[this](platform::UINT msg, platform::WPARAM, platform::LPARAM) {
+    HandleCallbackMessage(msg);
+  }};
 
   // The library's entry points; null when not found.
   struct EntryPoints {

@@ -415,7 +415,7 @@ QTreeWidgetItem* TDirTree::FindLevel(QTreeWidgetItem* Parent, const std::string&
   for (int i = 0; i < count; ++i) {
     QTreeWidgetItem* node = Parent ? Parent->child(i) : topLevelItem(i);
     const TDirNodeData* record = NodeData(node);
-    if (record && (IgnoreCase ? controls::SameText(record->Path, Prefix) : record->Path == Prefix)) return node;
+    if (record && (IgnoreCase ? platform::SameText(record->Path, Prefix) : record->Path == Prefix)) return node;
   }
   return nullptr;
 }

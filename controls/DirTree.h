@@ -15,20 +15,22 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "controls/EnumSet.h"
+#include "platform/EnumSet.h"
 #include "platform/Exception.h"
 #include "platform/Folders.h"
 #include "platform/Icons.h"
+#include "platform/Messages.h"
 
 enum class TDirType { dtReadOnly, dtHidden, dtSystem, dtArchive, dtNormal, dtAll };
-using TDirTypes = controls::EnumSet<TDirType>;
+using TDirTypes = platform::EnumSet<TDirType>;
 
 enum class TDriveType { drtUnknown, drtRemovable, drtFixed, drtRemote, drtCDRom, drtRamDisk };
-using TDriveTypes = controls::EnumSet<TDriveType>;
+using TDriveTypes = platform::EnumSet<TDriveType>;
 
 // One entry of a folder enumeration; cleared before each enumeration.
 struct TDirRec {
@@ -239,8 +241,6 @@ class TDirTree : public QTreeWidget {
   void HookDeviceChanges();
   void UnhookDeviceChanges();
   void DeviceChanged();
-  static platform::LRESULT DeviceWindowProc(platform::HWND Window, platform::UINT Msg, platform::WPARAM WParam,
-                                            platform::LPARAM LParam);
   void ApplyAcceptDropFiles();
   void UpdateOverlays(QTreeWidgetItem* Node);
   bool CarriesFiles(const QDropEvent* event) const;
@@ -270,7 +270,8 @@ class TDirTree : public QTreeWidget {
   std::string FSavedPath;
   bool FDestroying = false;
   bool FLoadingDrives = false;
-  platform::HWND FDeviceWindow = 0;  // hears of device changes while the window exists
+  // Hears of device changes while the window exists.
+  std::unique_ptr<platform::MessageWindow> FDeviceWindow;
   std::vector<std::string> FDroppedFiles;
   QTreeWidgetItem* FDropTarget = nullptr;
 };

@@ -121,30 +121,17 @@ void TDirTree::DeviceChanged() {
 // A message window stands in for the owner window's procedure: it hears of
 // device changes for as long as the tree's window exists.
 void TDirTree::HookDeviceChanges() {
-  static const bool registered = [] {
-    WNDCLASSA wc;
-    wc.lpfnWndProc = &TDirTree::DeviceWindowProc;
-    wc.lpszClassName = "TDirTreeDeviceWindow";
-    return RegisterClassA(wc) != 0;
-  }();
-  if (!registered || FDeviceWindow) return;
-  FDeviceWindow = CreateWindowExA(0, "TDirTreeDeviceWindow", "", 0, 0, 0, 0, 0);
-  SetWindowLongPtrA(FDeviceWindow, 0, reinterpret_cast<LONG_PTR>(this));
-  RegisterDeviceChangeWindow(FDeviceWindow);
+  if (FDeviceWindow) return;
+  FDeviceWindow = std::make_unique<MessageWindow>([this](UINT Msg, WPARAM, LPARAM) {
+    if (Msg == WM_DEVICECHANGE) DeviceChanged();
+  });
+  RegisterDeviceChangeWindow(FDeviceWindow->Handle());
 }
 
 void TDirTree::UnhookDeviceChanges() {
   if (!FDeviceWindow) return;
-  UnregisterDeviceChangeWindow(FDeviceWindow);
-  DestroyWindow(FDeviceWindow);
-  FDeviceWindow = 0;
-}
-
-LRESULT TDirTree::DeviceWindowProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
-  auto* tree = reinterpret_cast<TDirTree*>(GetWindowLongPtrA(Window, 0));
-  if (Msg != WM_DEVICECHANGE || !tree) return DefWindowProcA(Window, Msg, WParam, LParam);
-  tree->DeviceChanged();
-  return 0;
+  UnregisterDeviceChangeWindow(FDeviceWindow->Handle());
+  FDeviceWindow.reset();
 }
 
 // --- Shared folders ---

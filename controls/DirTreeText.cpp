@@ -25,10 +25,6 @@ std::string UpperCase(const std::string& text) {
   return utf8 ? result.toStdString() : result.toLatin1().toStdString();
 }
 
-bool SameText(const std::string& a, const std::string& b) {
-  return platform::FromAnsi(a).compare(platform::FromAnsi(b), Qt::CaseInsensitive) == 0;
-}
-
 std::string DriveRoot(char letter) {
   return {static_cast<char>(std::toupper(static_cast<unsigned char>(letter))), ':', '\\'};
 }

@@ -12,7 +12,6 @@ constexpr platform::DWORD kNoVolume = 0xFFFFFFFF;
 
 // Upper case by Unicode rules; the bytes stay as they are where they are not UTF-8.
 std::string UpperCase(const std::string& text);
-bool SameText(const std::string& a, const std::string& b);
 // "X:\" for a letter in either case.
 std::string DriveRoot(char letter);
 // 0 to 25 for a text that begins with a drive letter, else -1.

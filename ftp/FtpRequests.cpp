@@ -7,21 +7,20 @@
 using S = TFtpStep;
 using R = TFtpRequest;
 
-const char* FtpRequestName(TFtpRequest rq) {
-  static const char* const names[] = {
-      "none",          "OpenAsync",      "UserAsync",     "PassAsync",       "CwdAsync",
-      "ConnectAsync",  "ReceiveAsync",   "DirAsync",      "LsAsync",         "PortAsync",
-      "GetAsync",      "DirectoryAsync", "ListAsync",     "SystemAsync",     "SystAsync",
-      "QuitAsync",     "SizeAsync",      "PutAsync",      "AppendAsync",     "FileSizeAsync",
-      "RqAbort",       "MkdAsync",       "RmdAsync",      "RenameAsync",     "DeleAsync",
-      "RenAsync",      "RenToAsync",     "RenFromAsync",  "DeleteAsync",     "MkdirAsync",
-      "RmdirAsync",    "PwdAsync",       "QuoteAsync",    "CDupAsync",       "DoQuoteAsync",
-      "TransmitAsync", "TypeSetAsync",   "RestAsync",     "RestGetAsync",    "RestartGetAsync"};
-  const auto i = static_cast<std::size_t>(rq);
-  return i < std::size(names) ? names[i] : "";
-}
-
 namespace {
+// In the order of TFtpRequest, the last kind last.
+constexpr const char* kRequestNames[] = {
+    "none",          "OpenAsync",      "UserAsync",     "PassAsync",       "CwdAsync",
+    "ConnectAsync",  "ReceiveAsync",   "DirAsync",      "LsAsync",         "PortAsync",
+    "GetAsync",      "DirectoryAsync", "ListAsync",     "SystemAsync",     "SystAsync",
+    "QuitAsync",     "SizeAsync",      "PutAsync",      "AppendAsync",     "FileSizeAsync",
+    "RqAbort",       "MkdAsync",       "RmdAsync",      "RenameAsync",     "DeleAsync",
+    "RenAsync",      "RenToAsync",     "RenFromAsync",  "DeleteAsync",     "MkdirAsync",
+    "RmdirAsync",    "PwdAsync",       "QuoteAsync",    "CDupAsync",       "DoQuoteAsync",
+    "TransmitAsync", "TypeSetAsync",   "RestAsync",     "RestGetAsync",    "RestartGetAsync"};
+static_assert(std::size(kRequestNames) == static_cast<std::size_t>(TFtpRequest::RestartGetAsync) + 1,
+              "one name for each request kind");
+
 // The size of a local file, or -1 when there is none.
 std::int64_t LocalFileSize(const std::string& name) {
   platform::WIN32_FIND_DATAA data;
@@ -31,6 +30,11 @@ std::int64_t LocalFileSize(const std::string& name) {
   return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 }  // namespace
+
+const char* FtpRequestName(TFtpRequest rq) {
+  const auto i = static_cast<std::size_t>(rq);
+  return i < std::size(kRequestNames) ? kRequestNames[i] : "";
+}
 
 // --- Single commands -------------------------------------------------------
 

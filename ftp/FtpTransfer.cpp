@@ -413,7 +413,7 @@ void TCustomFtpCli::StoreFirstReply() {
   if (!ParseReplyCode()) return;
   if (FStatusCode == 125 || FStatusCode == 150) {
     SendingStarted = true;
-    platform::PostMessageA(NotifyWindow, MsgStartSending, 0, 0);
+    platform::PostMessageA(NotifyWindow.Handle(), MsgStartSending, 0, 0);
     FNext = &TCustomFtpCli::StoreFinalReply;
     return;
   }

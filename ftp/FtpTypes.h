@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Component.h"
+#include "platform/EnumSet.h"
 #include "platform/Exception.h"
 
 class QObject;
@@ -50,7 +51,7 @@ enum class TFtpRequest {
   TypeSetAsync,
   RestAsync,
   RestGetAsync,
-  RestartGetAsync,
+  RestartGetAsync,  // the last kind: the name table in FtpRequests.cpp ends with it
 };
 
 // The name the log prints for a request kind ("ConnectAsync", ...).
@@ -84,22 +85,7 @@ enum class TFtpStep {
 };
 
 // A set of steps, one bit per step.
-class TFtpSteps {
- public:
-  TFtpSteps() = default;
-  TFtpSteps(std::initializer_list<TFtpStep> steps) {
-    for (auto s : steps) Include(s);
-  }
-  bool Contains(TFtpStep s) const { return bits_ & Bit(s); }
-  void Include(TFtpStep s) { bits_ |= Bit(s); }
-  void Exclude(TFtpStep s) { bits_ &= ~Bit(s); }
-  bool Empty() const { return bits_ == 0; }
-  void Clear() { bits_ = 0; }
-
- private:
-  static std::uint32_t Bit(TFtpStep s) { return 1u << static_cast<int>(s); }
-  std::uint32_t bits_ = 0;
-};
+using TFtpSteps = platform::EnumSet<TFtpStep>;
 
 enum class TFtpClientState {
   ftpStateClosed,

@@ -1,7 +1,8 @@
 #include "ftp/ReplyParsing.h"
 
-#include <limits>
 #include <vector>
+
+#include "platform/Text.h"
 
 namespace {
 
@@ -21,13 +22,7 @@ std::int64_t ParseInteger(const std::string& text, std::size_t& pos) {
     negative = text[pos] == '-';
     ++pos;
   }
-  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  std::int64_t value = 0;
-  while (pos < text.size() && IsDigit(text[pos])) {
-    const int digit = text[pos] - '0';
-    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
-    ++pos;
-  }
+  const std::int64_t value = platform::ReadDigits(text, pos).value_or(0);
   return negative ? -value : value;
 }
 
@@ -52,12 +47,11 @@ std::string ParseQuotedString(const std::string& text, std::size_t& pos) {
 }
 
 ReplyLineKind ClassifyReplyLine(const std::string& line, int& code) {
-  if (line.empty() || !IsDigit(line[0])) return ReplyLineKind::Text;
   std::size_t digits = 0;
-  while (digits < line.size() && IsDigit(line[digits])) ++digits;
-  const int value = digits == 3 ? std::stoi(line.substr(0, 3)) : 0;
-  if (value < 100 || value > 599) return ReplyLineKind::Malformed;
-  code = value;
+  const auto value = platform::ReadDigits(line, digits);
+  if (!value) return ReplyLineKind::Text;
+  if (digits != 3 || *value < 100 || *value > 599) return ReplyLineKind::Malformed;
+  code = static_cast<int>(*value);
   return line.size() > 3 && line[3] == '-' ? ReplyLineKind::Continuation : ReplyLineKind::Final;
 }
 
@@ -67,13 +61,9 @@ namespace {
 // there. Nothing when there are none or too many.
 std::optional<int> ReadSmallNumber(const std::string& text, std::size_t& pos, std::size_t maxDigits) {
   const std::size_t start = pos;
-  int value = 0;
-  while (pos < text.size() && IsDigit(text[pos])) {
-    if (pos - start < maxDigits) value = value * 10 + (text[pos] - '0');
-    ++pos;
-  }
-  if (pos == start || pos - start > maxDigits) return std::nullopt;
-  return value;
+  const auto value = platform::ReadDigits(text, pos);
+  if (!value || pos - start > maxDigits) return std::nullopt;
+  return static_cast<int>(*value);
 }
 
 void SkipBlanks(const std::string& text, std::size_t& pos) {

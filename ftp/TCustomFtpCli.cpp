@@ -8,19 +8,8 @@
 
 namespace {
 
-const char kNotifyWindowClass[] = "FtpCliNotifyWindowClass";
-
 // Share flags of a local file open, in the order of TFtpShareMode.
 constexpr int kShareFlags[] = {0x00, 0x10, 0x20, 0x30, 0x40};
-
-void RegisterNotifyWindowClass(platform::WNDPROC proc) {
-  if (platform::GetClassInfoA(kNotifyWindowClass)) return;
-  platform::WNDCLASSA wc;
-  wc.lpfnWndProc = proc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.lpszClassName = kNotifyWindowClass;
-  platform::RegisterClassA(wc);
-}
 
 }  // namespace
 
@@ -29,11 +18,10 @@ std::string SocketErrorText(std::uint16_t Error) {
 }
 
 TCustomFtpCli::TCustomFtpCli(QObject* AOwner)
-    : TComponent(AOwner), ReceiveBuffer(kReceiveBufferSize), SendBuffer(kSendChunkSize) {
-  RegisterNotifyWindowClass(NotifyWindowProc);
-  NotifyWindow = platform::CreateWindowExA(0, kNotifyWindowClass, "", 0, 0, 0, 0, 0);
-  platform::SetWindowLongPtrA(NotifyWindow, 0, reinterpret_cast<platform::LONG_PTR>(this));
-
+    : TComponent(AOwner),
+      NotifyWindow([this](platform::UINT msg, platform::WPARAM, platform::LPARAM l) { HandleNotifyMessage(msg, l); }),
+      ReceiveBuffer(kReceiveBufferSize),
+      SendBuffer(kSendChunkSize) {
   FTransferType = 'I';
   FPort = "ftp";
   FState = TFtpClientState::ftpStateReady;
@@ -50,8 +38,7 @@ TCustomFtpCli::TCustomFtpCli(QObject* AOwner)
 }
 
 TCustomFtpCli::~TCustomFtpCli() {
-  Destroying();
-  platform::DestroyWindow(NotifyWindow);
+  Destroying();  // from here on the notify window's messages are dropped
   // The sockets go first, while this object is whole; none of their events reaches it.
   for (TWSocket* s : {ControlSocket, DataSocket}) {
     if (!s) continue;
@@ -78,19 +65,12 @@ bool TCustomFtpCli::ControlConnected() const {
   return ControlSocket && ControlSocket->State() != TSocketState::wsClosed;
 }
 
-platform::LRESULT TCustomFtpCli::NotifyWindowProc(platform::HWND hwnd, platform::UINT msg, platform::WPARAM w,
-                                                  platform::LPARAM l) {
-  auto* self = reinterpret_cast<TCustomFtpCli*>(platform::GetWindowLongPtrA(hwnd, 0));
-  if (!self || (msg != MsgRequestDone && msg != MsgStartSending)) return platform::DefWindowProcA(hwnd, msg, w, l);
-  self->HandleNotifyMessage(msg, l);
-  return 0;
-}
-
 void TCustomFtpCli::HandleNotifyMessage(platform::UINT msg, platform::LPARAM lParam) {
+  if (IsDestroying()) return;
   if (msg == MsgRequestDone) {
     --DoneMessagesQueued;
     if (OnRequestDone) OnRequestDone(this, FRequestType, static_cast<std::uint16_t>(lParam & 0xFFFF));
-  } else {
+  } else if (msg == MsgStartSending) {
     TransferStart = platform::GetTickCount();
     SendNextChunk(DataSocket, 0);
   }
@@ -224,7 +204,7 @@ void TCustomFtpCli::FinishRequest(std::uint16_t Error) {
   }
   EndSequence();
   RequestResult = Error;
-  if (platform::PostMessageA(NotifyWindow, MsgRequestDone, 0, Error)) ++DoneMessagesQueued;
+  if (platform::PostMessageA(NotifyWindow.Handle(), MsgRequestDone, 0, Error)) ++DoneMessagesQueued;
 }
 
 void TCustomFtpCli::FailRequest(std::uint16_t Code, const std::string& Why) {

@@ -2,7 +2,8 @@
 // The FTP client engine: control connection, reply reader, request machine,
 // request catalogue with its sequences, and the data connection of transfers.
 // Every operation only starts work; each request ends with one OnRequestDone,
-// delivered later through the component's own hidden window.
+// delivered later through the component's own hidden window. The component and
+// its sockets live on the one thread that runs the engine and the windows.
 
 #include <cstdint>
 #include <memory>
@@ -177,7 +178,6 @@ class TCustomFtpCli : public TComponent {
  private:
   using Handler = void (TCustomFtpCli::*)();
 
-  static platform::LRESULT NotifyWindowProc(platform::HWND, platform::UINT, platform::WPARAM, platform::LPARAM);
   void HandleNotifyMessage(platform::UINT msg, platform::LPARAM lParam);
 
   // Control connection and request machine.
@@ -277,7 +277,7 @@ class TCustomFtpCli : public TComponent {
   int FShareFlags = 0;
 
   // Request machine.
-  platform::HWND NotifyWindow = 0;
+  platform::MessageWindow NotifyWindow;
   std::string FLastResponse;
   int FStatusCode = 0;
   std::int64_t FSizeResult = 0;

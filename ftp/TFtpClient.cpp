@@ -54,7 +54,6 @@ bool TFtpClient::WaitForReady() {
       gaveUp = true;
       continue;
     }
-    if (FMultiThreaded) ControlSocket->PumpMessages();
     // Wait inside the event loop for the next event, or until the deadline.
     platform::WaitForEvents(FTimeout > 0 && RequestRunning() ? left + 1 : -1);
   }

@@ -12,6 +12,8 @@ class TFtpClient : public TCustomFtpCli {
 
   int Timeout() const { return FTimeout; }
   void SetTimeout(int seconds) { FTimeout = seconds; }
+  // Accepted and kept, without effect: the engine runs on one thread, where the
+  // application's pump and the control socket's own are the same.
   bool MultiThreaded() const { return FMultiThreaded; }
   void SetMultiThreaded(bool v) { FMultiThreaded = v; }
 

@@ -15,46 +15,28 @@ using net::Fire;
 
 namespace {
 
-constexpr const char* kWindowClass = "XSocketWindowClass";
-constexpr std::uint32_t WS_EX_TOOLWINDOW = 0x80;
-constexpr std::uint32_t WS_POPUP = 0x80000000u;
 // Platform socket types.
 constexpr int kStream = SOCK_STREAM;
 constexpr int kDatagram = SOCK_DGRAM;
-// How long a waiting loop sleeps in the event loop when no event comes.
-constexpr int kWaitSliceMs = 10;
 // Handler calls per read event while the peer keeps sending.
 constexpr int kReadRoundsPerEvent = 64;
 
 int LiveObjects = 0;
 
-HWND CreateSocketWindow(WNDPROC proc) {
-  if (!GetClassInfoA(kWindowClass)) {
-    WNDCLASSA wc;
-    wc.style = 0;
-    wc.lpfnWndProc = proc;
-    wc.cbWndExtra = sizeof(void*);
-    wc.lpszClassName = kWindowClass;
-    if (!RegisterClassA(wc)) return 0;
-  }
-  return CreateWindowExA(WS_EX_TOOLWINDOW, kWindowClass, "", WS_POPUP, 0, 0, 0, 0, 0);
-}
-
 }  // namespace
 
 // ---- Creation and destruction
 
-TCustomWSocket::TCustomWSocket(QObject* AOwner) : TComponent(AOwner) {
-  FWindowHandle = CreateSocketWindow(&TCustomWSocket::WindowProc);
-  if (FWindowHandle)
-    SetWindowLongPtrA(FWindowHandle, 0, reinterpret_cast<LONG_PTR>(static_cast<TComponent*>(this)));
+TCustomWSocket::TCustomWSocket(QObject* AOwner)
+    : TComponent(AOwner), FWindow([this](UINT Msg, WPARAM wParam, LPARAM lParam) {
+        HandleWindowMessage(Msg, wParam, lParam);
+      }) {
   ResetToDefaults();
   ++LiveObjects;
   try {
     EnsureSocketLibrary("wsock32.dll");
   } catch (...) {
     --LiveObjects;
-    DestroyWindow(FWindowHandle);
     throw;
   }
 }
@@ -75,18 +57,9 @@ TCustomWSocket::~TCustomWSocket() {
     LiveObjects = 0;
   }
   ClearSendChain();
-  SetWindowLongPtrA(FWindowHandle, 0, 0);
-  DestroyWindow(FWindowHandle);
 }
 
 // ---- Hidden window
-
-LRESULT TCustomWSocket::WindowProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  auto* owner = reinterpret_cast<TComponent*>(GetWindowLongPtrA(Wnd, 0));
-  auto* socket = dynamic_cast<TCustomWSocket*>(owner);
-  if (!socket) return DefWindowProcA(Wnd, Msg, wParam, lParam);
-  return socket->HandleWindowMessage(Msg, wParam, lParam);
-}
 
 LRESULT TCustomWSocket::HandleWindowMessage(UINT Msg, WPARAM wParam, LPARAM lParam) {
   switch (Msg) {
@@ -100,7 +73,7 @@ LRESULT TCustomWSocket::HandleWindowMessage(UINT Msg, WPARAM wParam, LPARAM lPar
       HandleLookupDone(wParam, lParam, true);
       return 0;
     default:
-      return DefWindowProcA(FWindowHandle, Msg, wParam, lParam);
+      return DefWindowProcA(FWindow.Handle(), Msg, wParam, lParam);
   }
 }
 
@@ -317,7 +290,7 @@ void TCustomWSocket::Connect() {
       return;
     }
   }
-  if (WSAAsyncSelect(FHSocket, FWindowHandle, WM_SOCKET_NOTIFY,
+  if (WSAAsyncSelect(FHSocket, FWindow.Handle(), WM_SOCKET_NOTIFY,
                      FD_READ | FD_WRITE | FD_ACCEPT | FD_CONNECT | FD_CLOSE) != 0) {
     ReportSocketError("WSAAsyncSelect");
     return;
@@ -383,7 +356,7 @@ void TCustomWSocket::Listen() {
     }
     SetState(TSocketState::wsListening);
   }
-  if (WSAAsyncSelect(FHSocket, FWindowHandle, WM_SOCKET_NOTIFY, FD_READ | FD_WRITE | FD_ACCEPT | FD_CLOSE) != 0)
+  if (WSAAsyncSelect(FHSocket, FWindow.Handle(), WM_SOCKET_NOTIFY, FD_READ | FD_WRITE | FD_ACCEPT | FD_CLOSE) != 0)
     ReportSocketError("WSAASyncSelect");
 }
 
@@ -418,7 +391,7 @@ void TCustomWSocket::Dup(SOCKET NewHSocket) {
   }
   FHSocket = NewHSocket;
   ApplyLinger();
-  if (WSAAsyncSelect(FHSocket, FWindowHandle, WM_SOCKET_NOTIFY, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE) != 0)
+  if (WSAAsyncSelect(FHSocket, FWindow.Handle(), WM_SOCKET_NOTIFY, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE) != 0)
     ReportSocketError("WSAAsyncSelect");
   else
     SetState(TSocketState::wsConnected);
@@ -489,7 +462,7 @@ void TCustomWSocket::CloseWithError(bool ShutdownFirst, int Error) {
       return;
     }
     // A lingering close waits for its unsent data; events go on meanwhile.
-    WaitForMessages();
+    WaitForEvents(kWaitSliceMs);
     if (FHSocket != closing) return;  // an event handler closed it meanwhile
   }
   FHSocket = INVALID_SOCKET;
@@ -535,12 +508,12 @@ void TCustomWSocket::ApplyLinger() {
 
 int TCustomWSocket::Pause() {
   FPaused = true;
-  return WSAAsyncSelect(FHSocket, FWindowHandle, 0, 0);
+  return WSAAsyncSelect(FHSocket, FWindow.Handle(), 0, 0);
 }
 
 int TCustomWSocket::Resume() {
   FPaused = false;
-  return WSAAsyncSelect(FHSocket, FWindowHandle, WM_SOCKET_NOTIFY, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
+  return WSAAsyncSelect(FHSocket, FWindow.Handle(), WM_SOCKET_NOTIFY, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
 }
 
 void TCustomWSocket::WaitUntilClosed() {
@@ -556,15 +529,9 @@ void TCustomWSocket::WaitUntilClosed() {
       FLastError = WSAGetLastError();
       if (FLastError != WSAEWOULDBLOCK) break;
     }
-    WaitForMessages();
+    WaitForEvents(kWaitSliceMs);
   }
 }
-
-void TCustomWSocket::PumpMessages() { platform::PumpMessages(); }
-
-// Both of the framework's pumps serve the calling thread's events here, so
-// MultiThreaded needs no pump of its own; waiting returns after the next event.
-void TCustomWSocket::WaitForMessages() { WaitForEvents(kWaitSliceMs); }
 
 // ---- Addresses
 

@@ -4,6 +4,11 @@
 // and the window's handler turns them into the socket's events. Nothing here
 // blocks or starts a thread, except that resolving a name in Connect or
 // Listen waits for the name service (use DnsLookup first to avoid that).
+//
+// A socket belongs to the thread that created it, the one that runs the
+// engine and the windows: every call, event and destruction happens there.
+// Only the platform's lookup threads touch it from outside, and they only post
+// to its window.
 
 #include <cstdint>
 #include <deque>
@@ -15,6 +20,8 @@
 #include "net/WSockbuf.h"
 #include "platform/Component.h"
 #include "platform/Exception.h"
+#include "platform/Messages.h"
+#include "platform/Resolvers.h"
 #include "platform/Sockets.h"
 
 class ESocketException : public Exception {
@@ -83,6 +90,8 @@ class TCustomWSocket : public TComponent {
   // Bytes that can be read now; -1 (and an error report) when the platform cannot tell.
   virtual int RcvdCount();
   int LastError() const { return FLastError; }
+  // Accepted and kept, without effect: a socket is used on the one thread that
+  // created it, where the application's pump and the thread's own are the same.
   bool MultiThreaded() const { return FMultiThreaded; }
   void SetMultiThreaded(bool Value) { FMultiThreaded = Value; }
   TSocketSendFlags SendFlags() const;
@@ -107,7 +116,6 @@ class TCustomWSocket : public TComponent {
   virtual int Resume();
   virtual void WaitUntilClosed();
   void ApplyLinger();
-  void PumpMessages();
 
   // Receiving.
   virtual int Receive(void* Buffer, int BufferSize);
@@ -168,11 +176,12 @@ class TCustomWSocket : public TComponent {
   void ReportSocketError(const std::string& Operation);
   void TryToSend();
   void ClearSendChain();
-  // Lets the thread's events run while a loop waits for the platform.
-  void WaitForMessages();
+  // How long a loop that waits for the platform (a lingering close, the send
+  // chain, a flag) waits in the event loop when no event comes.
+  static constexpr int kWaitSliceMs = 10;
 
   platform::SOCKET FHSocket = platform::INVALID_SOCKET;
-  platform::HWND FWindowHandle = 0;
+  platform::MessageWindow FWindow;
   sockaddr_in FSin{};
   std::string FAddrStr;
   std::string FPortStr;
@@ -195,8 +204,6 @@ class TCustomWSocket : public TComponent {
   bool FAllSent = true;
 
  private:
-  static platform::LRESULT WindowProc(platform::HWND Wnd, platform::UINT Msg, platform::WPARAM wParam,
-                                      platform::LPARAM lParam);
   void HandleSocketEvent(platform::WPARAM wParam, platform::LPARAM lParam);
   // Calls the data handler while bytes remain, at most MaxRounds times (negative: no limit).
   void DrainReceive(std::uint16_t Error, int MaxRounds);

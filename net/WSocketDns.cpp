@@ -28,7 +28,7 @@ void TCustomWSocket::DnsLookup(const std::string& HostName) {
     NotifyDnsLookupDone(0);
     return;
   }
-  FDnsLookupHandle = WSAAsyncGetHostByName(FWindowHandle, WM_LOOKUP_DONE, HostName.c_str(), &FDnsLookupBuffer);
+  FDnsLookupHandle = WSAAsyncGetHostByName(FWindow.Handle(), WM_LOOKUP_DONE, HostName.c_str(), &FDnsLookupBuffer);
   if (!FDnsLookupHandle) ReportErrorFmt("%s: can't start DNS lookup, error #%d", HostName.c_str(), WSAGetLastError());
 }
 
@@ -36,7 +36,7 @@ void TCustomWSocket::ReverseDnsLookup(const std::string& HostAddr) {
   if (!StartLookup(HostAddr)) return;
   // Text that is not a dotted address converts to the all-ones address, which is looked up as such.
   const in_addr_t address = ::inet_addr(HostAddr.c_str());
-  FDnsLookupHandle = WSAAsyncGetHostByAddr(FWindowHandle, WM_REVERSE_LOOKUP_DONE,
+  FDnsLookupHandle = WSAAsyncGetHostByAddr(FWindow.Handle(), WM_REVERSE_LOOKUP_DONE,
                                            reinterpret_cast<const char*>(&address), sizeof address, AF_INET,
                                            &FDnsLookupBuffer);
   if (!FDnsLookupHandle) ReportErrorFmt("%s: can't start DNS lookup, error #%d", HostAddr.c_str(), WSAGetLastError());

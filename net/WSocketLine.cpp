@@ -22,7 +22,7 @@ void TCustomLineWSocket::SetLineMode(bool Value) {
   FLineMode = Value;
   // The rest of a pending line is raw data now.
   if (!Value) FLineLength = 0;
-  if (FRcvdCnt > 0) PostMessageA(FWindowHandle, WM_LINE_MODE_SWITCH, 0, 0);
+  if (FRcvdCnt > 0) PostMessageA(FWindow.Handle(), WM_LINE_MODE_SWITCH, 0, 0);
 }
 
 LRESULT TCustomLineWSocket::HandleWindowMessage(UINT Msg, WPARAM wParam, LPARAM lParam) {
@@ -157,7 +157,7 @@ int TCustomSyncWSocket::RunAndWait(bool& Flag, const std::function<void()>& Proc
 int TCustomSyncWSocket::WaitForFlag(bool& Flag) {
   while (!Flag) {
     if (ApplicationTerminated()) return kTerminating;
-    WaitForMessages();
+    WaitForEvents(kWaitSliceMs);
   }
   return 0;
 }

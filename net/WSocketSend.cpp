@@ -20,7 +20,7 @@ int TCustomWSocket::Send(const void* Data, int Len) {
     result = Len;
   }
   TryToSend();
-  if (FAllSent) PostMessageA(FWindowHandle, WM_SOCKET_NOTIFY, FHSocket, FD_WRITE);
+  if (FAllSent) PostMessageA(FWindow.Handle(), WM_SOCKET_NOTIFY, FHSocket, FD_WRITE);
   return result;
 }
 
@@ -88,7 +88,7 @@ void TCustomWSocket::Flush() {
   while (FHSocket != INVALID_SOCKET && !FAllSent) {
     TryToSend();
     if (FHSocket != INVALID_SOCKET && !FAllSent)
-      WaitForMessages();
+      WaitForEvents(kWaitSliceMs);
     else
       ProcessMessages();
   }

@@ -244,7 +244,7 @@ bool TCustomSocksWSocket::HandleConnectReply() {
   TCustomWSocket::NotifySessionConnected(0);
   if (FState != TSocketState::wsConnected) return true;
   // OnDataSent was held back while negotiating.
-  PostMessageA(FWindowHandle, WM_SOCKET_NOTIFY, FHSocket, FD_WRITE);
+  PostMessageA(FWindow.Handle(), WM_SOCKET_NOTIFY, FHSocket, FD_WRITE);
   // Offered once even without bytes, then again while the handler takes some.
   bool handled;
   int before;

@@ -30,4 +30,8 @@ std::string AnsiLowerCase(std::string_view text) {
   return decoded.utf8 ? lower.toStdString() : lower.toLatin1().toStdString();
 }
 
+bool SameText(std::string_view a, std::string_view b) {
+  return FromAnsi(a).compare(FromAnsi(b), Qt::CaseInsensitive) == 0;
+}
+
 }  // namespace platform

@@ -16,4 +16,7 @@ QString FromAnsi(std::string_view text);
 // stays UTF-8, other bytes stay Latin-1).
 std::string AnsiLowerCase(std::string_view text);
 
+// The same text without regard to case, by Unicode rules (names, paths, keys).
+bool SameText(std::string_view a, std::string_view b);
+
 }  // namespace platform

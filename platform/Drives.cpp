@@ -19,8 +19,10 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "platform/AnsiText.h"
 #include "platform/MountTable.h"
 #include "platform/StringBuffer.h"
+#include "platform/Text.h"
 
 namespace platform {
 namespace {
@@ -84,7 +86,7 @@ std::optional<UINT> TypeNamed(std::string_view name) {
                                                        {"fixed", DRIVE_FIXED},     {"remote", DRIVE_REMOTE},
                                                        {"cdrom", DRIVE_CDROM},     {"ramdisk", DRIVE_RAMDISK}};
   for (const auto& [n, type] : names)
-    if (QString::fromUtf8(name.data(), name.size()).compare(n, Qt::CaseInsensitive) == 0) return type;
+    if (SameText(name, n)) return type;
   return std::nullopt;
 }
 
@@ -106,17 +108,7 @@ std::optional<std::string> DiskLinkName(const char* folder, dev_t dev) {
   while (dirent* e = ::readdir(dir)) {
     struct stat st;
     if (::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == dev) {
-      const std::string name = e->d_name;
-      std::string decoded;
-      for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
-          decoded += static_cast<char>(std::strtol(name.substr(i + 2, 2).c_str(), nullptr, 16));
-          i += 3;
-        } else {
-          decoded += name[i];
-        }
-      }
-      found = decoded;
+      found = DecodeEscapes(e->d_name, "\\x", 2, 16);
       break;
     }
   }
@@ -134,7 +126,10 @@ DWORD VolumeSerial(dev_t dev, const struct statvfs& vfs) {
     for (char c : *uuid)
       if (std::isxdigit(static_cast<unsigned char>(c))) hex += c;
     DWORD serial = 0;
-    for (std::size_t i = 0; i < hex.size(); i += 8) serial ^= std::strtoul(hex.substr(i, 8).c_str(), nullptr, 16);
+    for (std::size_t i = 0; i < hex.size(); i += 8) {
+      std::size_t end = 0;
+      serial ^= static_cast<DWORD>(*ReadDigits(hex.substr(i, 8), end, 16));
+    }
     if (!hex.empty()) return serial;
   }
   if (vfs.f_fsid != 0) return Fold(vfs.f_fsid);

@@ -44,7 +44,7 @@ std::string_view ReadValue(std::string_view stored) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  return FromAnsi(Trim(a)).compare(FromAnsi(Trim(b)), Qt::CaseInsensitive) == 0;
+  return SameText(Trim(a), Trim(b));
 }
 
 bool HasLineBreakOrNul(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != s.npos; }

@@ -12,11 +12,28 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
-#include <stdexcept>
-#include <string>
+#include <utility>
+
+#include "platform/RunGuarded.h"
+
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace platform {
 namespace {
+
+// A message posted on one thread is handled, or dropped, on its window's. Qt's
+// queue orders the two with a lock of its own, which the thread sanitizer does
+// not see; these tell it of the hand-over, so that what the poster wrote before
+// posting (a lookup's result, say) counts as written before the handling.
+#if defined(__SANITIZE_THREAD__)
+void HandOver(void* message) { __tsan_release(message); }
+void TakeOver(void* message) { __tsan_acquire(message); }
+#else
+void HandOver(void*) {}
+void TakeOver(void*) {}
+#endif
 
 QEvent::Type MessageEventType() {
   static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -31,9 +48,11 @@ struct MessageEvent : QEvent {
   MessageEvent(UINT m, WPARAM w, LPARAM l, bool fromOwnThread)
       : QEvent(MessageEventType()), msg(m), wParam(w), lParam(l), own(fromOwnThread) {
     if (own) ++ownMessagesQueued;
+    HandOver(this);
   }
   // Delivered or dropped with its window, on the window's thread either way.
   ~MessageEvent() override {
+    TakeOver(this);
     if (own) --ownMessagesQueued;
   }
   UINT msg;
@@ -42,35 +61,44 @@ struct MessageEvent : QEvent {
   bool own;
 };
 
-class MessageWindow : public QObject {
+// The object behind a window handle, living on the window's thread.
+class WindowObject : public QObject {
  public:
-  MessageWindow(HWND handle, WNDPROC proc) : handle_(handle), proc_(proc) {}
-  LONG_PTR extra = 0;
+  explicit WindowObject(MessageWindow::Handler handler) : handler_(std::move(handler)) {}
+
+  // Called once the handle is gone from the table: no message reaches the
+  // handler any more. A window destroyed by its own handler goes when that
+  // handler has returned, since the handler is still running.
+  void Release() {
+    released_ = true;
+    if (dispatching_ > 0)
+      deleteLater();
+    else
+      delete this;
+  }
 
  protected:
   bool event(QEvent* e) override {
+    TakeOver(e);
     if (e->type() != MessageEventType()) return QObject::event(e);
+    if (released_) return true;
     auto* m = static_cast<MessageEvent*>(e);
-    try {
-      proc_(handle_, m->msg, m->wParam, m->lParam);
-    } catch (const std::exception& ex) {
-      HandleApplicationException(ex);
-    } catch (...) {
-      HandleApplicationException(std::runtime_error("Unknown exception"));
-    }
+    ++dispatching_;
+    RunGuarded([&] { handler_(m->msg, m->wParam, m->lParam); });
+    --dispatching_;
     return true;
   }
 
  private:
-  HWND handle_;
-  WNDPROC proc_;
+  MessageWindow::Handler handler_;
+  int dispatching_ = 0;
+  bool released_ = false;
 };
 
-// Windows and classes of the process. The lock guards the tables against
-// posts from worker threads; a window itself is only touched by its own thread.
+// The windows of the process. The lock guards the table against posts from
+// other threads; a window itself is only touched by its own thread.
 std::mutex tableLock;
-std::map<std::string, WNDCLASSA> classes;
-std::map<HWND, MessageWindow*> windows;
+std::map<HWND, WindowObject*> windows;
 std::atomic<HWND> nextHandle{1};
 std::atomic<bool> terminated{false};
 
@@ -81,49 +109,27 @@ ExceptionHandler& CurrentExceptionHandler() {
   return handler;
 }
 
-MessageWindow* FindWindow(HWND hwnd) {
+WindowObject* FindWindow(HWND hwnd) {
   auto it = windows.find(hwnd);
   return it == windows.end() ? nullptr : it->second;
 }
 
 }  // namespace
 
-ATOM RegisterClassA(const WNDCLASSA& wc) {
-  if (!wc.lpszClassName || !wc.lpfnWndProc) return 0;
+MessageWindow::MessageWindow(Handler handler) : handle_(nextHandle++) {
+  auto* window = new WindowObject(std::move(handler));
   std::lock_guard lock(tableLock);
-  if (!classes.emplace(wc.lpszClassName, wc).second) return 0;
-  return static_cast<ATOM>(classes.size());
+  windows.emplace(handle_, window);
 }
 
-bool GetClassInfoA(const char* className, WNDCLASSA* out) {
-  std::lock_guard lock(tableLock);
-  auto it = classes.find(className ? className : "");
-  if (it == classes.end()) return false;
-  if (out) *out = it->second;
-  return true;
-}
-
-HWND CreateWindowExA(std::uint32_t, const char* className, const char*, std::uint32_t, int, int, int, int,
-                     HWND) {
-  WNDCLASSA wc;
-  if (!GetClassInfoA(className, &wc)) return 0;
-  const HWND handle = nextHandle++;
-  auto* window = new MessageWindow(handle, wc.lpfnWndProc);
-  std::lock_guard lock(tableLock);
-  windows.emplace(handle, window);
-  return handle;
-}
-
-bool DestroyWindow(HWND hwnd) {
-  MessageWindow* window;
+MessageWindow::~MessageWindow() {
+  WindowObject* window;
   {
     std::lock_guard lock(tableLock);
-    window = FindWindow(hwnd);
-    if (!window || window->thread() != QThread::currentThread()) return false;
-    windows.erase(hwnd);
+    window = FindWindow(handle_);
+    windows.erase(handle_);
   }
-  delete window;  // drops the messages still queued for it
-  return true;
+  window->Release();  // drops the messages still queued for it
 }
 
 bool IsWindow(HWND hwnd) {
@@ -131,26 +137,11 @@ bool IsWindow(HWND hwnd) {
   return FindWindow(hwnd) != nullptr;
 }
 
-LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
-  std::lock_guard lock(tableLock);
-  MessageWindow* window = FindWindow(hwnd);
-  if (!window || index != 0) return 0;
-  LONG_PTR old = window->extra;
-  window->extra = value;
-  return old;
-}
-
-LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
-  std::lock_guard lock(tableLock);
-  MessageWindow* window = FindWindow(hwnd);
-  return window && index == 0 ? window->extra : 0;
-}
-
 bool PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   // Posting under the lock: the window cannot be destroyed between the lookup
   // and the post, and once it is destroyed its queued messages go with it.
   std::lock_guard lock(tableLock);
-  MessageWindow* window = FindWindow(hwnd);
+  WindowObject* window = FindWindow(hwnd);
   if (!window) return false;
   const bool own = window->thread() == QThread::currentThread();
   QCoreApplication::postEvent(window, new MessageEvent(msg, wParam, lParam, own));
@@ -160,11 +151,6 @@ bool PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT DefWindowProcA(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 void ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-
-void PumpMessages() {
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
 
 void WaitForEvents(int timeoutMs) {
   // A transfer paced by posted messages waits once per chunk, and what it
@@ -199,13 +185,6 @@ std::uint32_t GetTickCount() {
     return t;
   }();
   return static_cast<std::uint32_t>(clock.elapsed());
-}
-
-void Sleep(std::uint32_t ms) {
-  if (ms == 0)
-    QThread::yieldCurrentThread();
-  else
-    QThread::msleep(ms);
 }
 
 bool ApplicationTerminated() { return terminated; }

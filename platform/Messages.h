@@ -10,30 +10,31 @@
 
 namespace platform {
 
-using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+// One thread runs the engine, the sockets and the windows: every message window
+// belongs to the thread that created it and is used and destroyed there. Other
+// threads (the name lookups, the banner library's) only post to it.
 
-struct WNDCLASSA {
-  UINT style = 0;
-  WNDPROC lpfnWndProc = nullptr;
-  int cbWndExtra = 0;
-  const char* lpszClassName = nullptr;
+// A hidden window: what is posted to its handle reaches its handler on the
+// window's thread, in posting order. Destroying the window drops what is still
+// queued for it, so nothing reaches an object that is gone; a handler may
+// destroy its own window.
+class MessageWindow {
+ public:
+  using Handler = std::function<void(UINT msg, WPARAM wParam, LPARAM lParam)>;
+
+  explicit MessageWindow(Handler handler);
+  ~MessageWindow();
+  MessageWindow(const MessageWindow&) = delete;
+  MessageWindow& operator=(const MessageWindow&) = delete;
+
+  // Never 0, and never reused within the process.
+  HWND Handle() const { return handle_; }
+
+ private:
+  HWND handle_;
 };
 
-// Window classes of this process. Registering a name twice fails (returns 0).
-ATOM RegisterClassA(const WNDCLASSA& wc);
-bool GetClassInfoA(const char* className, WNDCLASSA* out = nullptr);
-
-// Creates a window of a registered class on the calling thread; 0 when the class is unknown.
-// Style, position and size are accepted for the callers' sake; the window is never shown.
-HWND CreateWindowExA(std::uint32_t exStyle, const char* className, const char* windowName,
-                     std::uint32_t style, int x, int y, int width, int height, HWND parent = 0);
-// Destroys a window of the calling thread; messages still queued for it are dropped.
-bool DestroyWindow(HWND hwnd);
 bool IsWindow(HWND hwnd);
-
-// The window's extra storage: one pointer-sized value at index 0.
-LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
-LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
 
 // Queues a message for the window's thread; messages to one window arrive in
 // posting order. Safe from any thread. False when the window does not exist.
@@ -43,8 +44,6 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // The application's step that processes pending messages (timers, sockets,
 // posted messages, input) without waiting. May be nested to any depth.
 void ProcessMessages();
-// Dispatches every message waiting for the calling thread.
-void PumpMessages();
 // Waits inside the event loop for the next event and dispatches what is
 // pending, returning after at most timeoutMs (negative: no limit). This is how
 // a loop that "pumps messages until something happens" waits without spinning.
@@ -52,8 +51,6 @@ void WaitForEvents(int timeoutMs);
 
 // Milliseconds of a monotonic clock; wraps like a 32-bit tick counter.
 std::uint32_t GetTickCount();
-// Sleep(0) gives up the rest of the time slice; longer sleeps block the thread.
-void Sleep(std::uint32_t ms);
 
 // Set by the program entry when it quits.
 bool ApplicationTerminated();

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <array>
-#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "platform/Text.h"
 
 namespace platform {
 namespace {
@@ -14,34 +17,35 @@ bool IsBelow(const std::string& path, std::string_view folder) {
   return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
+// The kernel puts one blank between fields and escapes the blanks of names, so
+// a field may hold other white space (a CR in a folder's name) or be empty (a
+// mount without a source).
+std::vector<std::string_view> SplitAtBlanks(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (std::size_t start = 0;;) {
+    const std::size_t blank = line.find(' ', start);
+    fields.push_back(line.substr(start, blank == line.npos ? line.npos : blank - start));
+    if (blank == line.npos) return fields;
+    start = blank + 1;
+  }
+}
+
 }  // namespace
 
-std::string DecodeOctalEscapes(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 3 < text.size() &&
-        std::all_of(text.begin() + i + 1, text.begin() + i + 4, [](char c) { return c >= '0' && c <= '7'; })) {
-      out += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
-      i += 3;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
+std::string DecodeOctalEscapes(std::string_view text) { return DecodeEscapes(text, "\\", 3, 8); }
 
 std::vector<MountEntry> ParseMountInfo(std::string_view text) {
   std::vector<MountEntry> mounts;
-  std::istringstream lines{std::string(text)};
-  std::string line;
-  while (std::getline(lines, line)) {
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    const auto f = SplitAtBlanks(text.substr(0, end));
+    text.remove_prefix(std::min(end + 1, text.size()));
     // id parent major:minor root mount-point options [optional...] - type source super-options
-    std::istringstream fields(line);
-    std::vector<std::string> f;
-    for (std::string field; fields >> field;) f.push_back(field);
-    const auto dash = std::find(f.begin(), f.end(), "-");
-    if (f.size() < 6 || dash == f.end() || dash - f.begin() < 6 || f.end() - dash < 3) continue;
-    mounts.push_back({f[2], DecodeOctalEscapes(f[4]), DecodeOctalEscapes(dash[1]), DecodeOctalEscapes(dash[2])});
+    if (f.size() < 9) continue;
+    const auto dash = std::find(f.begin() + 6, f.end(), "-");
+    if (dash == f.end() || f.end() - dash < 3 || f[2].empty() || f[4].empty() || dash[1].empty()) continue;
+    mounts.push_back({std::string(f[2]), DecodeOctalEscapes(f[4]), DecodeOctalEscapes(dash[1]),
+                      DecodeOctalEscapes(dash[2])});
   }
   return mounts;
 }
@@ -100,7 +104,7 @@ std::vector<Drive> DefaultDrives(const std::vector<MountEntry>& mounts, const st
   std::vector<std::pair<std::string, UINT>> fresh;
   for (const auto& [root, type] : lettered) {
     auto old = std::find_if(previous.begin(), previous.end(),
-                            [&](const Drive& d) { return d.root == root && d.letter != 'C'; });
+                            [&root = root](const Drive& d) { return d.root == root && d.letter != 'C'; });
     if (old != previous.end() && !taken(old->letter))
       drives.push_back(Drive{old->letter, root, type, {}, {}});
     else

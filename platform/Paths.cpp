@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/AnsiText.h"
 #include "platform/Drives.h"
 #include "platform/StringBuffer.h"
 
@@ -114,7 +115,6 @@ std::optional<std::string> MatchEntryName(const std::string& folder, std::string
     return std::string(name);
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return std::nullopt;
-  const QString wanted = QString::fromUtf8(name.data(), name.size());
   std::optional<std::string> best;
   while (dirent* e = ::readdir(dir)) {
     const std::string entry = e->d_name;
@@ -122,7 +122,7 @@ std::optional<std::string> MatchEntryName(const std::string& folder, std::string
       best = entry;
       break;
     }
-    if (QString::fromUtf8(entry).compare(wanted, Qt::CaseInsensitive) == 0 && (!best || entry < *best)) best = entry;
+    if (SameText(entry, name) && (!best || entry < *best)) best = entry;
   }
   ::closedir(dir);
   return best;

@@ -1,105 +1,67 @@
 // Host, service and protocol lookups, blocking and in the background.
 
+#include "platform/Resolvers.h"
+
 #include <netdb.h>
 
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "platform/Installed.h"
 #include "platform/Messages.h"
 #include "platform/Sockets.h"
 
 namespace platform {
 namespace {
 
-// Process-wide state that lookup threads may still touch while the program
-// ends, so it is never destroyed.
-std::mutex& HostsLock() {
-  static auto* lock = new std::mutex;
-  return *lock;
-}
-std::map<std::string, std::vector<std::string>>& TestHosts() {
-  static auto* hosts = new std::map<std::string, std::vector<std::string>>;
-  return *hosts;
-}
-
-// Fills the record for a name; returns the WinSock error (0 on success).
-int LookUpName(const std::string& name, HostEnt& out) {
-  {
-    std::lock_guard lock(HostsLock());
-    auto it = TestHosts().find(name);
-    if (it != TestHosts().end()) {
-      out.h_name = name;
-      for (const auto& a : it->second) out.h_addr_list.push_back(::inet_addr(a.c_str()));
-      return 0;
+class SystemNames : public NameService {
+ public:
+  int HostByName(const std::string& name, HostEnt& out) override {
+    // Names under the reserved "invalid" domain never exist; no need to ask.
+    const std::string suffix = ".invalid";
+    if (name == "invalid" ||
+        (name.size() > suffix.size() &&
+         QString::fromStdString(name).endsWith(QString::fromStdString(suffix), Qt::CaseInsensitive)))
+      return WSAHOST_NOT_FOUND;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_CANONNAME;
+    addrinfo* list = nullptr;
+    const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &list);
+    if (rc != 0) return AddrInfoErrorToWinSock(rc);
+    out.h_name = list->ai_canonname ? list->ai_canonname : name;
+    for (addrinfo* a = list; a; a = a->ai_next) {
+      const auto addr = reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr;
+      bool seen = false;
+      for (auto known : out.h_addr_list) seen = seen || known == addr;
+      if (!seen) out.h_addr_list.push_back(addr);
     }
+    ::freeaddrinfo(list);
+    return out.h_addr_list.empty() ? WSANO_DATA : 0;
   }
-  // Names under the reserved "invalid" domain never exist; no need to ask.
-  const std::string suffix = ".invalid";
-  if (name == "invalid" || (name.size() > suffix.size() &&
-                            QString::fromStdString(name).endsWith(QString::fromStdString(suffix), Qt::CaseInsensitive)))
-    return WSAHOST_NOT_FOUND;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_CANONNAME;
-  addrinfo* list = nullptr;
-  const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &list);
-  if (rc != 0) return AddrInfoErrorToWinSock(rc);
-  out.h_name = list->ai_canonname ? list->ai_canonname : name;
-  for (addrinfo* a = list; a; a = a->ai_next) {
-    const auto addr = reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr;
-    bool seen = false;
-    for (auto known : out.h_addr_list) seen = seen || known == addr;
-    if (!seen) out.h_addr_list.push_back(addr);
+
+  int HostByAddr(std::uint32_t addr, HostEnt& out) override {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = addr;
+    char host[NI_MAXHOST];
+    const int rc = ::getnameinfo(reinterpret_cast<sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0,
+                                 NI_NAMEREQD);
+    if (rc != 0) return AddrInfoErrorToWinSock(rc);
+    out.h_name = host;
+    out.h_addr_list = {addr};
+    return 0;
   }
-  ::freeaddrinfo(list);
-  return out.h_addr_list.empty() ? WSANO_DATA : 0;
-}
+};
 
-int LookUpAddress(std::uint32_t addr, HostEnt& out) {
-  {
-    std::lock_guard lock(HostsLock());
-    for (const auto& [name, addrs] : TestHosts())
-      for (const auto& a : addrs)
-        if (::inet_addr(a.c_str()) == addr) {
-          out.h_name = name;
-          out.h_addr_list = {addr};
-          return 0;
-        }
-  }
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = addr;
-  char host[NI_MAXHOST];
-  const int rc = ::getnameinfo(reinterpret_cast<sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0,
-                               NI_NAMEREQD);
-  if (rc != 0) return AddrInfoErrorToWinSock(rc);
-  out.h_name = host;
-  out.h_addr_list = {addr};
-  return 0;
-}
-
-std::mutex& HoldLock() {
-  static auto* lock = new std::mutex;
-  return *lock;
-}
-std::condition_variable& HoldChanged() {
-  static auto* changed = new std::condition_variable;
-  return *changed;
-}
-bool held = false;
-
-void WaitWhileHeld() {
-  std::unique_lock lock(HoldLock());
-  HoldChanged().wait(lock, [] { return !held; });
-}
+using InstalledNames = Installed<NameService, SystemNames>;
 
 struct Task {
   HWND hwnd;
@@ -117,6 +79,8 @@ std::map<HANDLE, Task>& Tasks() {
 }
 std::atomic<HANDLE> nextTask{1};
 
+// Runs lookup(service, record) on a thread of its own; the thread posts to the
+// window and touches nothing else of the caller's.
 template <typename Lookup>
 HANDLE StartTask(HWND hwnd, UINT msg, HostEnt* result, Lookup lookup) {
   if (!IsWindow(hwnd) || !result) {
@@ -128,10 +92,9 @@ HANDLE StartTask(HWND hwnd, UINT msg, HostEnt* result, Lookup lookup) {
     std::lock_guard lock(TaskLock());
     Tasks().emplace(id, Task{hwnd, msg, result});
   }
-  std::thread([id, lookup] {
-    WaitWhileHeld();
+  std::thread([id, lookup, service = InstalledNames::Current()] {
     HostEnt found;
-    const int err = lookup(found);
+    const int err = lookup(*service, found);
     std::lock_guard lock(TaskLock());
     auto it = Tasks().find(id);
     if (it == Tasks().end()) return;  // cancelled
@@ -144,23 +107,16 @@ HANDLE StartTask(HWND hwnd, UINT msg, HostEnt* result, Lookup lookup) {
 
 }  // namespace
 
-void SetTestHosts(std::map<std::string, std::vector<std::string>> hosts) {
-  std::lock_guard lock(HostsLock());
-  TestHosts() = std::move(hosts);
-}
+std::shared_ptr<NameService> SystemNameService() { return std::make_shared<SystemNames>(); }
 
-void HoldTestLookups(bool hold) {
-  {
-    std::lock_guard lock(HoldLock());
-    held = hold;
-  }
-  HoldChanged().notify_all();
+std::shared_ptr<NameService> SetNameService(std::shared_ptr<NameService> service) {
+  return InstalledNames::Set(std::move(service));
 }
 
 const HostEnt* gethostbyname(const char* name) {
   thread_local HostEnt result;
   result = HostEnt{};
-  const int err = LookUpName(name ? name : "", result);
+  const int err = InstalledNames::Current()->HostByName(name ? name : "", result);
   if (err != 0) {
     WSASetLastError(err);
     return nullptr;
@@ -206,8 +162,9 @@ const ProtoEnt* getprotobyname(const char* name) {
 }
 
 HANDLE WSAAsyncGetHostByName(HWND hwnd, UINT msg, const char* name, HostEnt* result) {
-  return StartTask(hwnd, msg, result,
-                   [n = std::string(name ? name : "")](HostEnt& out) { return LookUpName(n, out); });
+  return StartTask(hwnd, msg, result, [n = std::string(name ? name : "")](NameService& service, HostEnt& out) {
+    return service.HostByName(n, out);
+  });
 }
 
 HANDLE WSAAsyncGetHostByAddr(HWND hwnd, UINT msg, const char* addr, int len, int type, HostEnt* result) {
@@ -217,7 +174,7 @@ HANDLE WSAAsyncGetHostByAddr(HWND hwnd, UINT msg, const char* addr, int len, int
   }
   std::uint32_t a;
   std::memcpy(&a, addr, 4);
-  return StartTask(hwnd, msg, result, [a](HostEnt& out) { return LookUpAddress(a, out); });
+  return StartTask(hwnd, msg, result, [a](NameService& service, HostEnt& out) { return service.HostByAddr(a, out); });
 }
 
 int WSACancelAsyncRequest(HANDLE task) {

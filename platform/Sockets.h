@@ -9,9 +9,7 @@
 #include <sys/socket.h>
 
 #include <cstdint>
-#include <map>
 #include <string>
-#include <vector>
 
 #include "platform/WinTypes.h"
 
@@ -124,42 +122,5 @@ int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT msg, long events);
 
 inline WORD WSAGETSELECTEVENT(LPARAM l) { return static_cast<WORD>(l & 0xFFFF); }
 inline WORD WSAGETSELECTERROR(LPARAM l) { return static_cast<WORD>((l >> 16) & 0xFFFF); }
-
-// Host, service and protocol records.
-struct HostEnt {
-  std::string h_name;
-  std::vector<std::string> h_aliases;
-  std::vector<std::uint32_t> h_addr_list;  // IPv4 addresses in network byte order
-};
-struct ServEnt {
-  std::string s_name;
-  std::uint16_t s_port = 0;  // network byte order
-  std::string s_proto;
-};
-struct ProtoEnt {
-  std::string p_name;
-  int p_proto = 0;
-};
-
-// Blocking resolvers. The results stay valid until the thread's next call of
-// the same function; nullptr on failure with the WinSock error set.
-const HostEnt* gethostbyname(const char* name);
-const ServEnt* getservbyname(const char* name, const char* proto);
-const ProtoEnt* getprotobyname(const char* name);
-
-// Background lookups. The result is written into *result and (task, buffer
-// length | error << 16) is posted to the window; a cancelled task posts
-// nothing and never touches *result again.
-// A lookup task is a HANDLE; 0 means none. Never reused.
-HANDLE WSAAsyncGetHostByName(HWND hwnd, UINT msg, const char* name, HostEnt* result);
-HANDLE WSAAsyncGetHostByAddr(HWND hwnd, UINT msg, const char* addr, int len, int type, HostEnt* result);
-int WSACancelAsyncRequest(HANDLE task);
-
-// Names that tests resolve without the machine's name service (name to dotted
-// addresses, in order). An empty table switches it off.
-void SetTestHosts(std::map<std::string, std::vector<std::string>> hosts);
-// While held, background lookups wait before they start, so that tests can
-// see a lookup that is still pending. Releasing lets the waiting ones go on.
-void HoldTestLookups(bool hold);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/Text.h"
 
 #include <cstdio>
+#include <limits>
 
 namespace platform {
 
@@ -10,6 +11,39 @@ std::string Trim(const std::string& s) {
   while (first < last && blank(s[first])) ++first;
   while (last > first && blank(s[last - 1])) --last;
   return s.substr(first, last - first);
+}
+
+std::optional<std::int64_t> ReadDigits(std::string_view text, std::size_t& pos, int base) {
+  const auto digit = [base](char c) {
+    if (c >= '0' && c <= '9' && c - '0' < base) return c - '0';
+    if (base == 16 && c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (base == 16 && c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  const std::size_t start = pos;
+  std::int64_t value = 0;
+  for (int d; pos < text.size() && (d = digit(text[pos])) >= 0; ++pos)
+    value = value > (kMax - d) / base ? kMax : value * base + d;
+  if (pos == start) return std::nullopt;
+  return value;
+}
+
+std::string DecodeEscapes(std::string_view text, std::string_view prefix, std::size_t digits, int base) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t end = 0;
+    const auto code = text.substr(i).starts_with(prefix)
+                          ? ReadDigits(text.substr(i + prefix.size(), digits), end, base)
+                          : std::nullopt;
+    if (code && end == digits) {
+      out += static_cast<char>(*code);
+      i += prefix.size() + digits - 1;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
 }
 
 std::string Format(const char* format, ...) {

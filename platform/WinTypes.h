@@ -14,9 +14,7 @@ using BOOL = int;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
-using LONG_PTR = std::intptr_t;
 using DWORD_PTR = std::uintptr_t;
-using ATOM = std::uint16_t;
 // A window handle; 0 means none. Handles are never reused within a process,
 // so a message for a destroyed window can always be told apart.
 using HWND = std::uintptr_t;

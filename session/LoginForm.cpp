@@ -1,6 +1,5 @@
 #include "session/LoginForm.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QShowEvent>
 
@@ -9,6 +8,7 @@
 #include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
+#include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/RunGuarded.h"
 #include "session/AnonymousPassword.h"
@@ -240,7 +240,7 @@ void TForm1::ConnectButClick() {
 
   TransferForm.Memo1->clear();
   TransferForm.AddLog("Connecting to " + Text(HostNameEdit) + " ...");
-  QCoreApplication::processEvents();
+  platform::ProcessMessages();
 
   const std::string password = Text(PasswordEdit);
   MaskedPassword = std::string(PasswordEdit->text().size(), '?');

@@ -3,7 +3,6 @@
 #include <QCollator>
 #include <QString>
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -12,6 +11,9 @@
 #include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "platform/Ini.h"
+#include "platform/Text.h"
+#include "session/Base64.h"
+#include "session/PasswordCipher.h"
 
 namespace session {
 namespace {
@@ -23,10 +25,6 @@ constexpr char kDefaultLocalDir[] = "C:\\";
 constexpr int kDefaultPort = 21;
 
 std::string NameKey(std::size_t position) { return "Name" + std::to_string(position); }
-
-bool SameText(const std::string& a, const std::string& b) {
-  return platform::FromAnsi(a).compare(platform::FromAnsi(b), Qt::CaseInsensitive) == 0;
-}
 
 // Decimal with an optional sign, or hexadecimal after "0x" or "0X"; outer blanks
 // are ignored. Nothing else, and nothing outside the integer range, is a number.
@@ -43,12 +41,10 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) {
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
-  // from_chars would accept a second sign.
-  if (text.starts_with('-')) return std::nullopt;
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if (negative) value = -value;
+  std::size_t end = 0;
+  const auto digits = platform::ReadDigits(text, end, base);
+  if (!digits || end != text.size()) return std::nullopt;
+  const std::int64_t value = negative ? -*digits : *digits;
   if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
     return std::nullopt;
   return static_cast<std::int32_t>(value);
@@ -103,7 +99,7 @@ std::string SiteList::Text() const {
 
 int SiteList::IndexOf(const std::string& name) const {
   const auto it =
-      std::find_if(Items.begin(), Items.end(), [&](const std::string& item) { return SameText(item, name); });
+      std::find_if(Items.begin(), Items.end(), [&](const std::string& item) { return platform::SameText(item, name); });
   return it == Items.end() ? -1 : static_cast<int>(it - Items.begin());
 }
 

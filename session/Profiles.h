@@ -1,6 +1,5 @@
 #pragma once
-// Site profiles in the profile file, and the cipher that keeps their passwords
-// out of plain sight.
+// Site profiles in the profile file.
 //
 // The login window holds the current profile in its controls; the profile
 // operations work on ProfileView, a plain copy of exactly those controls, so
@@ -10,18 +9,6 @@
 #include <vector>
 
 #include "platform/Exception.h"
-
-// The password cipher: a keyed stream cipher over 8-bit bytes. The output has the
-// input's length and may hold any byte, zero included; StrDecrypt undoes StrEncrypt.
-std::string StrEncrypt(const std::string& Plain);
-std::string StrDecrypt(const std::string& Ciphered);
-
-// Standard Base64 with "=" fill and no line breaks.
-std::string Base64Encode(const std::string& Bytes);
-// The bytes of well-formed Base64 text (whole groups of four table characters,
-// "=" only as the last one or two). Anything else, such as a hand-edited value,
-// gives no bytes at all rather than a guess.
-std::string Base64Decode(const std::string& Text);
 
 namespace session {
 

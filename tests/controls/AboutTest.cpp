@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "controls/About.h"
-#include "platform/RecordingShell.h"
+#include "tests/support/RecordingShell.h"
 #include "tests/support/TestPlatform.h"
 
-using Launch = platform::RecordingShell::Launch;
+using Launch = testsupport::RecordingShell::Launch;
 
 TEST(About, ShowsTheSameTextsEachTimeAndClosesWithOKOrEnter) {
   TAboutForm form;

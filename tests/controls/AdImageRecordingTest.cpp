@@ -12,9 +12,8 @@
 
 #include "controls/AdImage.h"
 #include "platform/Library.h"
-#include "platform/Messages.h"
 #include "tests/controls/RecordingAdvert.h"
-#include "tests/controls/WaitFor.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/TestPlatform.h"
 
 using Calls = std::vector<std::string>;
@@ -58,7 +57,7 @@ class Recorded : public ::testing::Test {
   // Lets the event loop run until the library is called so.
   bool WaitForCall(const std::string& call) {
     bool found = false;
-    return WaitFor([&] {
+    return peers::WaitUntil([&] {
       for (const auto& made : NewCalls()) found = found || made == call;
       return found;
     });
@@ -253,7 +252,7 @@ TEST_F(Recorded, CallbacksFromAnotherThreadActLaterOnTheControlsThread) {
   image.Loaded();
   image.show();
   ASSERT_TRUE(WaitForCall("_Paint(468x60, 1872, 0, 0)")) << "shown";
-  platform::PumpMessages();
+  peers::Settle(50);
   NewCalls();
 
   std::vector<std::string> raised;
@@ -265,7 +264,7 @@ TEST_F(Recorded, CallbacksFromAnotherThreadActLaterOnTheControlsThread) {
     };
   };
   RaiseFromThread(1);  // unassigned: nothing happens
-  platform::PumpMessages();
+  peers::Settle(50);
   image.OnNetworkRequest = record("network");
   image.OnAdCounted = record("counted");
   RaiseFromThread(2);
@@ -275,6 +274,6 @@ TEST_F(Recorded, CallbacksFromAnotherThreadActLaterOnTheControlsThread) {
   EXPECT_EQ(NewCalls(), Calls{});
 
   EXPECT_TRUE(WaitForCall("_Paint(468x60, 1872, 0, 0)")) << "the repaint callback repaints";
-  EXPECT_TRUE(WaitFor([&] { return raised.size() == 2; }));
+  EXPECT_TRUE(peers::WaitUntil([&] { return raised.size() == 2; }));
   EXPECT_EQ(raised, (std::vector<std::string>{"counted", "network"}));
 }

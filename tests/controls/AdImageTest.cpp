@@ -5,8 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/AdImage.h"
-#include "platform/Messages.h"
-#include "tests/controls/WaitFor.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {
@@ -147,5 +146,5 @@ TEST(AdImageWithLibrary, MovesOnAfterTheDisplayTimeAndCountsTheBannerShown) {
   };
   // Long enough that the handler stops the rotation before it comes round again.
   image.SetMinimumAdDisplayTime(250);
-  EXPECT_TRUE(WaitFor([&] { return counted > 0 && image.grab().toImage() != first; }));
+  EXPECT_TRUE(peers::WaitUntil([&] { return counted > 0 && image.grab().toImage() != first; }));
 }

@@ -10,8 +10,7 @@
 
 #include "advert/Advert.h"
 #include "platform/Library.h"
-#include "platform/Messages.h"
-#include "tests/controls/WaitFor.h"
+#include "tests/support/EventWait.h"
 
 namespace {
 
@@ -130,13 +129,13 @@ TEST_F(Advert, RotatesOnItsOwnThreadAndStopsAtShutdown) {
   SetAdRecordedCallback(&context, &Counter::Count, &recorded);
   const auto first = Picture();
   ASSERT_EQ(SetMinimumAdDisplayTime(&context, 20), 1);
-  ASSERT_TRUE(WaitFor([&] { return recorded.calls >= 2 && repaints.calls >= 2; }));
+  ASSERT_TRUE(peers::WaitUntil([&] { return recorded.calls >= 2 && repaints.calls >= 2; }));
   EXPECT_TRUE(repaints.offThread);
   EXPECT_TRUE(recorded.offThread);
 
   ASSERT_EQ(Shutdown(&context), 1);
   const int after = repaints.calls;
-  platform::WaitForEvents(100);
+  peers::Settle(100);
   EXPECT_EQ(repaints.calls, after) << "no callback after shutdown";
 }
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/DeviceChanges.h"
-#include "platform/Messages.h"
 #include "platform/Shares.h"
 #include "tests/platform/TempDrives.h"
+#include "tests/support/EventWait.h"
 
 using namespace platform;
 
@@ -36,10 +36,6 @@ bool IsPlaceholder(const QTreeWidgetItem* node) {
 std::string PathOf(const QTreeWidgetItem* node) {
   const TDirNodeData* record = TDirTree::NodeData(node);
   return record ? record->Path : "<none>";
-}
-
-void DrainMessages() {
-  for (int i = 0; i < 5; ++i) WaitForEvents(10);
 }
 
 }  // namespace
@@ -243,7 +239,7 @@ TEST_F(DirTree, DirTypesDecideWhichFoldersShow) {
   };
   for (const Case& c : cases) {
     Tree().SetDirTypes(c.types);
-    EXPECT_EQ(Tree().MatchesDirTypes(c.attr), c.matches) << std::hex << c.attr << " in " << int(c.types.Bits());
+    EXPECT_EQ(Tree().MatchesDirTypes(c.attr), c.matches) << std::hex << c.attr << " in " << c.types.Bits();
   }
 
   MakeFolder(c_ + "/.hidden");
@@ -547,7 +543,7 @@ TEST_F(DirTree, DriveLettersThatComeAndGoAreInsertedInLetterOrderWithoutARebuild
   AddVolume('D', DRIVE_FIXED, "NEW", 3);
   MakeFolder(Native("drive-D/Folder"));
   AnnounceDeviceChange();
-  DrainMessages();
+  peers::Settle(50);
   EXPECT_EQ(Captions(Tree()), (std::vector<std::string>{" (C:)", "NEW (D:)", " (E:)"}));
   EXPECT_EQ(Node("C:\\"), c) << "the other drives keep their nodes";
   EXPECT_NE(Node("C:\\DATA\\SUB\\"), nullptr);
@@ -558,7 +554,7 @@ TEST_F(DirTree, DriveLettersThatComeAndGoAreInsertedInLetterOrderWithoutARebuild
   RemoveDrive('D');
   AddDrive('Z', DRIVE_REMOVABLE);
   AnnounceDeviceChange();
-  DrainMessages();
+  peers::Settle(50);
   EXPECT_EQ(Captions(Tree()), (std::vector<std::string>{" (C:)", " (E:)", "drive-Z (Z:)"}));
   EXPECT_TRUE(IsPlaceholder(Node("Z:\\")->child(0))) << "a new removable drive is not read";
   EXPECT_EQ(deleted.size(), 2u) << "the drive node and its placeholder";
@@ -571,7 +567,7 @@ TEST_F(DirTree, TheSelectedDrivesDisappearanceMovesTheSelection) {
   changes_.clear();
   RemoveDrive('D');
   AnnounceDeviceChange();
-  DrainMessages();
+  peers::Settle(50);
   EXPECT_EQ(Node("D:\\"), nullptr);
   EXPECT_EQ(Tree().GetSelectedPath(), "C:\\") << "the drive before it";
   EXPECT_EQ(changes_, std::vector<std::string>{"C:\\"});
@@ -584,7 +580,7 @@ TEST_F(DirTree, AnExchangedVolumeIsFoundOnADeviceChangeBelowLettersWithoutDrives
   changes_.clear();
   SetDrive({'C', c, DRIVE_REMOVABLE, "NEW", 12});
   AnnounceDeviceChange();
-  DrainMessages();
+  peers::Settle(50);
   EXPECT_EQ(Tree().VolumeSerials('C'), 12u);
   EXPECT_EQ(Tree().FindNodeByPath("C:\\DATA\\"), nullptr) << "children dropped";
   EXPECT_EQ(Tree().GetSelectedPath(), "C:\\");
@@ -597,7 +593,7 @@ TEST_F(DirTree, ADeviceChangeDuringAReloadAddsNoDriveTwice) {
   AddDrive('D');
   AnnounceDeviceChange();  // waits in the queue until the reload lets messages through
   Tree().Reload();
-  DrainMessages();
+  peers::Settle(50);
   EXPECT_EQ(Captions(Tree()), (std::vector<std::string>{" (C:)", " (D:)"}));
 }
 
@@ -608,7 +604,7 @@ TEST_F(DirTree, ADestroyedTreeHearsOfNoMoreDeviceChanges) {
   other.HandleNeeded();
   AddDrive('D');
   AnnounceDeviceChange();  // must not reach the destroyed tree
-  DrainMessages();
+  peers::Settle(50);
   EXPECT_EQ(Captions(other), (std::vector<std::string>{" (C:)", " (D:)"}));
 }
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "controls/urllabel.h"
-#include "platform/RecordingShell.h"
+#include "tests/support/RecordingShell.h"
 #include "tests/support/TestPlatform.h"
 
-using Launch = platform::RecordingShell::Launch;
+using Launch = testsupport::RecordingShell::Launch;
 using enum TLabelType;
 
 namespace {

@@ -7,6 +7,7 @@
 #include "ftp/ReplyParsing.h"
 #include "platform/Sockets.h"
 #include "tests/support/FakeFtpServer.h"
+#include "tests/support/TestPlatform.h"
 
 using peers::FakeFtpServer;
 using Lines = std::vector<std::string>;
@@ -181,8 +182,8 @@ TEST_F(FtpSession, AbortWhileIdleClosesWithoutEndingARequest) {
 }
 
 TEST(FtpControl, AbortWhileResolvingEndsWith10004) {
-  platform::SetTestHosts({{"slow.test", {"127.0.0.1"}}});
-  platform::HoldTestLookups(true);
+  TestNames().SetHosts({{"slow.test", {"127.0.0.1"}}});
+  TestNames().Hold(true);
   FtpTestClient c;
   c->SetHostName("slow.test");
   c.UseServer(21);
@@ -192,8 +193,8 @@ TEST(FtpControl, AbortWhileResolvingEndsWith10004) {
   ASSERT_TRUE(c.WaitEnds(1));
   EXPECT_EQ(c.ends[0].error, 10004);
   EXPECT_EQ(c->ErrorMessage(), "500 Interrupted system call (Winsock error #10004)");
-  platform::HoldTestLookups(false);
-  platform::SetTestHosts({});
+  TestNames().Hold(false);
+  TestNames().SetHosts({});
 }
 
 TEST_F(FtpSession, CommandsAreLoggedAsRewrittenAndRefusalsHappenBeforeSending) {

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "platform/Messages.h"
 
 namespace nettest {
 

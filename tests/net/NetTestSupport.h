@@ -21,7 +21,7 @@ std::string ErrorOf(const std::function<void()>& call);
 class TestSocket : public TWSocket {
  public:
   using TWSocket::TWSocket;
-  platform::HWND Window() const { return FWindowHandle; }
+  platform::HWND Window() const { return FWindow.Handle(); }
   std::uint16_t RecordPort() const { return ntohs(FSin.sin_port); }
 };
 

@@ -9,6 +9,7 @@
 #include "NetTestSupport.h"
 #include "net/WSocket.h"
 #include "platform/Messages.h"
+#include "tests/support/TestPlatform.h"
 
 using namespace nettest;
 using Lines = std::vector<std::string>;
@@ -18,12 +19,12 @@ namespace {
 class Lookups : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetTestHosts({{"multi.test", {"10.0.0.1", "10.0.0.2", "10.0.0.3"}}, {"one.test", {"10.0.0.9"}}});
+    TestNames().SetHosts({{"multi.test", {"10.0.0.1", "10.0.0.2", "10.0.0.3"}}, {"one.test", {"10.0.0.9"}}});
     log.Attach(socket);
   }
   void TearDown() override {
-    platform::HoldTestLookups(false);
-    platform::SetTestHosts({});
+    TestNames().Hold(false);
+    TestNames().SetHosts({});
   }
   EventLog log;
   TWSocket socket;
@@ -57,10 +58,10 @@ TEST_F(Lookups, UnknownNameReportsHostNotFound) {
 }
 
 TEST_F(Lookups, SecondLookupReplacesThePendingOne) {
-  platform::HoldTestLookups(true);
+  TestNames().Hold(true);
   socket.DnsLookup("multi.test");
   socket.DnsLookup("one.test");
-  platform::HoldTestLookups(false);
+  TestNames().Hold(false);
   ASSERT_TRUE(WaitUntil([&] { return !log.lines.empty(); }));
   Settle(100);
   EXPECT_EQ(log.lines, Lines{"dns 0"});
@@ -71,23 +72,23 @@ TEST_F(Lookups, CompletionOfAnotherTaskIsIgnored) {
   EventLog probeLog;
   TestSocket probe;
   probeLog.Attach(probe);
-  platform::HoldTestLookups(true);
+  TestNames().Hold(true);
   probe.DnsLookup("one.test");
   platform::PostMessageA(probe.Window(), WM_LOOKUP_DONE, 999999, 0);
   Settle(50);
   EXPECT_TRUE(probeLog.lines.empty());
-  platform::HoldTestLookups(false);
+  TestNames().Hold(false);
   ASSERT_TRUE(WaitUntil([&] { return !probeLog.lines.empty(); }));
   EXPECT_EQ(probe.DnsResult(), "10.0.0.9");
 }
 
 TEST_F(Lookups, CancelReportsInterruptedAtOnceAndOnlyOnce) {
-  platform::HoldTestLookups(true);
+  TestNames().Hold(true);
   socket.DnsLookup("multi.test");
   socket.CancelDnsLookup();
   EXPECT_EQ(log.lines, Lines{"dns 10004"});
   socket.CancelDnsLookup();
-  platform::HoldTestLookups(false);
+  TestNames().Hold(false);
   Settle(100);
   EXPECT_EQ(log.lines, Lines{"dns 10004"});
   EXPECT_TRUE(socket.DnsResultList().empty());
@@ -115,10 +116,10 @@ TEST_F(Lookups, DestroyingCancelsSilently) {
   auto doomed = std::make_unique<TWSocket>();
   int done = 0;
   doomed->OnDnsLookupDone = [&](QObject*, std::uint16_t) { ++done; };
-  platform::HoldTestLookups(true);
+  TestNames().Hold(true);
   doomed->DnsLookup("multi.test");
   doomed.reset();
-  platform::HoldTestLookups(false);
+  TestNames().Hold(false);
   Settle(100);
   EXPECT_EQ(done, 0);
 }

@@ -6,6 +6,7 @@
 
 #include "NetTestSupport.h"
 #include "net/WSocket.h"
+#include "tests/support/TestPlatform.h"
 
 using nettest::ErrorOf;
 
@@ -37,7 +38,7 @@ TEST(WSocketLibrary, ResolvePort) {
 
 TEST(WSocketLibrary, ResolveHost) {
   TWSocket keepsLibraryStarted;
-  platform::SetTestHosts({{"multi.test", {"10.0.0.7", "10.0.0.8"}}});
+  TestNames().SetHosts({{"multi.test", {"10.0.0.7", "10.0.0.8"}}});
   EXPECT_EQ(WSocketResolveHost("255.255.255.255"), 0xFFFFFFFFu);
   EXPECT_EQ(WSocketResolveHost(" 127.0.0.1 "), ::inet_addr("127.0.0.1"));
   EXPECT_EQ(WSocketResolveHost("multi.test"), ::inet_addr("10.0.0.7"));
@@ -45,7 +46,7 @@ TEST(WSocketLibrary, ResolveHost) {
   EXPECT_EQ(ErrorOf([] { WSocketResolveHost(std::string(257, 'a')); }), "WSocketResolveHost: Invalid Hostname.");
   EXPECT_EQ(ErrorOf([] { WSocketResolveHost("no-such-host.invalid"); }),
             "WSocketResolveHost: Cannot convert host address 'no-such-host.invalid'");
-  platform::SetTestHosts({});
+  TestNames().SetHosts({});
 }
 
 TEST(WSocketLibrary, ResolveProto) {

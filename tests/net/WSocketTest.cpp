@@ -19,6 +19,7 @@
 #include "NetTestSupport.h"
 #include "net/WSocket.h"
 #include "platform/Messages.h"
+#include "tests/support/TestPlatform.h"
 
 using namespace nettest;
 using Lines = std::vector<std::string>;
@@ -534,11 +535,11 @@ TEST(WSocket, AbortCancelsTheLookupAndClosesOnce) {
   TWSocket client;
   log.Attach(client);
   ConnectPair(client, server);
-  platform::HoldTestLookups(true);
+  TestNames().Hold(true);
   client.DnsLookup("pending.invalid");
   log.lines.clear();
   client.Abort();
-  platform::HoldTestLookups(false);
+  TestNames().Hold(false);
   EXPECT_EQ(log.lines, (Lines{"dns 10004", "Connected>Closed", "closed 0"}));
   client.Abort();
   client.Close();

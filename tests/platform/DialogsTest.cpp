@@ -14,10 +14,11 @@
 
 #include "platform/Messages.h"
 #include "platform/QtDialogs.h"
-#include "platform/ScriptedDialogs.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestPlatform.h"
 
 using namespace platform;
+using testsupport::ScriptedDialogs;
 using Kind = ScriptedDialogs::Kind;
 
 TEST(ScriptedDialogs, AnswersComeInQueuedOrderAndEveryDialogIsRecorded) {

@@ -76,6 +76,19 @@ TEST(MountTable, ParsesMountInfoLines) {
   EXPECT_EQ(mounts[2].source, "server:/export");
 }
 
+TEST(MountTable, FieldsAreSeparatedBySingleBlanks) {
+  // The kernel writes a mount without a source as an empty field, and escapes
+  // only blanks, tabs, line feeds and backslashes in names.
+  const auto mounts = ParseMountInfo(
+      "93 28 0:51 / /mnt/scratch rw - tmpfs  rw,size=1024k\n"
+      "94 28 0:52 / /mnt/a\rb\vc rw shared:7 - ext4 /dev/sde1 rw\n");
+  ASSERT_EQ(mounts.size(), 2u);
+  EXPECT_EQ(mounts[0].fsType, "tmpfs");
+  EXPECT_EQ(mounts[0].source, "") << "not the super options";
+  EXPECT_EQ(mounts[1].mountPoint, "/mnt/a\rb\vc");
+  EXPECT_EQ(mounts[1].source, "/dev/sde1");
+}
+
 TEST(MountTable, DefaultDrivesKeepWhatAUserCaresAbout) {
   const std::vector<MountEntry> mounts = {
       {"254:0", "/", "ext4", "/dev/vda"},

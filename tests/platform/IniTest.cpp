@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/NativePath.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/FileText.h"
 
 using namespace platform;
@@ -222,7 +223,7 @@ else:
   auto runPython = [&](const std::string& mode) {
     QProcess python;
     python.start("python3", {"-c", script, QString::fromStdString(file), QString::fromStdString(mode)});
-    EXPECT_TRUE(python.waitForFinished(20000));
+    EXPECT_TRUE(peers::WaitUntil([&] { return python.state() == QProcess::NotRunning; }, 20000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     return python.readAllStandardOutput().toStdString();
   };

@@ -1,12 +1,12 @@
 #include "platform/Messages.h"
 #include "platform/Sockets.h"
 #include "tests/support/EventWait.h"
-#include "tests/support/TestWindow.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -16,9 +16,7 @@ using namespace platform;
 
 namespace {
 
-using Handler = testsupport::MessageHandler;
-
-HWND MakeWindow(Handler* handler) { return testsupport::MakeTestWindow(handler); }
+using Handler = MessageWindow::Handler;
 
 using peers::WaitUntil;
 
@@ -28,7 +26,8 @@ TEST(Messages, PostedMessagesArriveInPostingOrderAcrossWindows) {
   std::vector<std::string> seen;
   Handler a = [&](UINT m, WPARAM w, LPARAM) { seen.push_back("a" + std::to_string(m) + ":" + std::to_string(w)); };
   Handler b = [&](UINT m, WPARAM w, LPARAM) { seen.push_back("b" + std::to_string(m) + ":" + std::to_string(w)); };
-  HWND wa = MakeWindow(&a), wb = MakeWindow(&b);
+  MessageWindow windowA(a), windowB(b);
+  const HWND wa = windowA.Handle(), wb = windowB.Handle();
   ASSERT_NE(wa, 0u);
   ASSERT_NE(wa, wb);
   EXPECT_TRUE(PostMessageA(wa, WM_USER + 1, 1, 0));
@@ -37,28 +36,45 @@ TEST(Messages, PostedMessagesArriveInPostingOrderAcrossWindows) {
   EXPECT_TRUE(seen.empty()) << "posting must not dispatch";
   ASSERT_TRUE(WaitUntil([&] { return seen.size() == 3; }));
   EXPECT_EQ(seen, (std::vector<std::string>{"a1025:1", "b1025:2", "a1026:3"}));
-  DestroyWindow(wa);
-  DestroyWindow(wb);
 }
 
 TEST(Messages, MessageForDestroyedWindowIsDroppedAndHandleNeverReused) {
   int calls = 0;
   Handler h = [&](UINT, WPARAM, LPARAM) { ++calls; };
-  HWND w = MakeWindow(&h);
+  auto window = std::make_unique<MessageWindow>(h);
+  const HWND w = window->Handle();
+  EXPECT_TRUE(IsWindow(w));
   EXPECT_TRUE(PostMessageA(w, WM_USER, 0, 0));
-  EXPECT_TRUE(DestroyWindow(w));
+  window.reset();
   EXPECT_FALSE(IsWindow(w));
   EXPECT_FALSE(PostMessageA(w, WM_USER, 0, 0));
-  HWND w2 = MakeWindow(&h);
-  EXPECT_NE(w, w2);
+  MessageWindow w2(h);
+  EXPECT_NE(w, w2.Handle());
   bool marker = false;
-  Handler m = [&](UINT, WPARAM, LPARAM) { marker = true; };
-  HWND wm = MakeWindow(&m);
-  PostMessageA(wm, WM_USER, 0, 0);
+  MessageWindow wm([&](UINT, WPARAM, LPARAM) { marker = true; });
+  PostMessageA(wm.Handle(), WM_USER, 0, 0);
   ASSERT_TRUE(WaitUntil([&] { return marker; }));
   EXPECT_EQ(calls, 0);
-  DestroyWindow(w2);
-  DestroyWindow(wm);
+}
+
+TEST(Messages, AHandlerThatDestroysItsOwnWindowGetsNoMoreMessages) {
+  // A socket or a client may be destroyed by a handler of its own window's
+  // message; the messages queued behind it are dropped.
+  std::vector<LPARAM> seen;
+  std::unique_ptr<MessageWindow> window;
+  bool other = false;
+  MessageWindow marker([&](UINT, WPARAM, LPARAM) { other = true; });
+  window = std::make_unique<MessageWindow>([&](UINT, WPARAM, LPARAM l) {
+    seen.push_back(l);
+    window.reset();
+  });
+  const HWND w = window->Handle();
+  PostMessageA(w, WM_USER, 0, 1);
+  PostMessageA(w, WM_USER, 0, 2);
+  PostMessageA(marker.Handle(), WM_USER, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return other; }));
+  EXPECT_EQ(seen, std::vector<LPARAM>{1});
+  EXPECT_FALSE(IsWindow(w));
 }
 
 TEST(Messages, NestedWaitsThreeDeepDeliverPostedMessagesTimersAndSocketNotifications) {
@@ -79,7 +95,7 @@ TEST(Messages, NestedWaitsThreeDeepDeliverPostedMessagesTimersAndSocketNotificat
   int depth = 0, deepest = 0;
   bool posted = false, ticked = false, notified = false, innermostDone = false;
   HWND w = 0;
-  Handler h = [&](UINT msg, WPARAM level, LPARAM lParam) {
+  MessageWindow window([&](UINT msg, WPARAM level, LPARAM lParam) {
     if (msg == kPosted) posted = true;
     if (msg == kSocket && WSAGETSELECTEVENT(lParam) == FD_READ) notified = true;
     if (msg != kNested) return;
@@ -95,13 +111,12 @@ TEST(Messages, NestedWaitsThreeDeepDeliverPostedMessagesTimersAndSocketNotificat
       innermostDone = true;
     }
     --depth;
-  };
-  w = MakeWindow(&h);
+  });
+  w = window.Handle();
   ASSERT_EQ(WSAAsyncSelect(reader, w, kSocket, FD_READ), 0);
   PostMessageA(w, kNested, 1, 0);
   ASSERT_TRUE(WaitUntil([&] { return innermostDone && depth == 0; }));
   EXPECT_EQ(deepest, 3);
-  DestroyWindow(w);
   platform::closesocket(reader);
   platform::closesocket(writer);
   WSACleanup();
@@ -109,39 +124,25 @@ TEST(Messages, NestedWaitsThreeDeepDeliverPostedMessagesTimersAndSocketNotificat
 
 TEST(Messages, PostFromWorkerThreadReachesOwningThread) {
   std::thread::id seenOn;
-  Handler h = [&](UINT, WPARAM, LPARAM) { seenOn = std::this_thread::get_id(); };
-  HWND w = MakeWindow(&h);
-  std::thread([w] { PostMessageA(w, WM_USER, 0, 0); }).join();
+  MessageWindow window([&](UINT, WPARAM, LPARAM) { seenOn = std::this_thread::get_id(); });
+  std::thread([w = window.Handle()] { PostMessageA(w, WM_USER, 0, 0); }).join();
   ASSERT_TRUE(WaitUntil([&] { return seenOn != std::thread::id(); }));
   EXPECT_EQ(seenOn, std::this_thread::get_id());
-  DestroyWindow(w);
 }
 
 TEST(Messages, ExceptionLeavingHandlerGoesToApplicationHandler) {
   std::string caught;
   auto old = SetApplicationExceptionHandler([&](const std::exception& e) { caught = e.what(); });
   bool after = false;
-  Handler h = [&](UINT m, WPARAM, LPARAM) {
+  MessageWindow window([&](UINT m, WPARAM, LPARAM) {
     if (m == WM_USER) throw std::runtime_error("boom");
     after = true;
-  };
-  HWND w = MakeWindow(&h);
-  PostMessageA(w, WM_USER, 0, 0);
-  PostMessageA(w, WM_USER + 1, 0, 0);
+  });
+  PostMessageA(window.Handle(), WM_USER, 0, 0);
+  PostMessageA(window.Handle(), WM_USER + 1, 0, 0);
   ASSERT_TRUE(WaitUntil([&] { return after; }));
   EXPECT_EQ(caught, "boom");
   SetApplicationExceptionHandler(old);
-  DestroyWindow(w);
-}
-
-TEST(Messages, RegisteringAClassTwiceFailsAndUnknownClassGivesNoWindow) {
-  WNDCLASSA wc;
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.lpszClassName = "KavoTwice";
-  EXPECT_NE(RegisterClassA(wc), 0);
-  EXPECT_EQ(RegisterClassA(wc), 0);
-  EXPECT_TRUE(GetClassInfoA("KavoTwice"));
-  EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 0, 0), 0u);
 }
 
 TEST(Messages, WaitingWithNothingToDoDoesNotSpin) {
@@ -164,11 +165,11 @@ TEST(Messages, AWindowThatKeepsPostingToItselfStarvesNoTimer) {
   int handled = 0;
   bool stop = false, fired = false;
   HWND w = 0;
-  Handler h = [&](UINT msg, WPARAM, LPARAM) {
+  auto window = std::make_unique<MessageWindow>([&](UINT msg, WPARAM, LPARAM) {
     ++handled;
     if (!stop) PostMessageA(w, msg, 0, 0);
-  };
-  w = MakeWindow(&h);
+  });
+  w = window->Handle();
   QTimer::singleShot(1, [&] { fired = true; });
   PostMessageA(w, WM_USER, 0, 0);
   int waits = 0;
@@ -180,20 +181,20 @@ TEST(Messages, AWindowThatKeepsPostingToItselfStarvesNoTimer) {
   }
   EXPECT_TRUE(fired);
   stop = true;
-  DestroyWindow(w);  // drops the message still queued
+  window.reset();  // drops the message still queued
 }
 
 TEST(Messages, WaitsWaitAgainOnceTheWindowsOwnMessagesAreGone) {
   // A message dropped with its window, and one delivered, leave nothing that
   // would make the next waits return at once.
   Handler h = [](UINT, WPARAM, LPARAM) {};
-  HWND dropped = MakeWindow(&h), delivered = MakeWindow(&h);
-  PostMessageA(dropped, WM_USER, 0, 0);
-  PostMessageA(delivered, WM_USER, 0, 0);
-  DestroyWindow(dropped);
+  auto dropped = std::make_unique<MessageWindow>(h);
+  MessageWindow delivered(h);
+  PostMessageA(dropped->Handle(), WM_USER, 0, 0);
+  PostMessageA(delivered.Handle(), WM_USER, 0, 0);
+  dropped.reset();
   WaitForEvents(0);
   const auto t0 = GetTickCount();
   for (int i = 0; i < 4; ++i) WaitForEvents(20);
   EXPECT_GE(GetTickCount() - t0, 60u);
-  DestroyWindow(delivered);
 }

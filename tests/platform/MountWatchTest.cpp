@@ -18,6 +18,7 @@
 #include "platform/Drives.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "tests/support/EventWait.h"
 
 using namespace platform;
 
@@ -42,19 +43,6 @@ const bool privateMounts = [] {
   return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }();
 
-std::vector<WPARAM> heard;
-
-LRESULT ListeningProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-  if (msg == WM_DEVICECHANGE) heard.push_back(w);
-  return DefWindowProcA(hwnd, msg, w, l);
-}
-
-bool WaitForMessages(std::size_t count) {
-  const auto start = GetTickCount();
-  while (heard.size() < count && GetTickCount() - start < 5000) WaitForEvents(100);
-  return heard.size() >= count;
-}
-
 std::optional<Drive> DriveAt(const std::string& root) {
   for (const Drive& d : Drives())
     if (d.root == root) return d;
@@ -71,16 +59,15 @@ TEST(MountWatch, AMountedRamDiskGetsALetterAndWindowsAreTold) {
   const std::string ram = QDir::cleanPath(temp.path()).toStdString() + "/ram";
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(ram)));
 
-  WNDCLASSA wc;
-  wc.lpfnWndProc = ListeningProc;
-  wc.lpszClassName = "KavoMountWatchTest";
-  ASSERT_NE(RegisterClassA(wc), 0);
-  const HWND window = CreateWindowExA(0, "KavoMountWatchTest", "", 0, 0, 0, 0, 0);
-  RegisterDeviceChangeWindow(window);
+  std::vector<WPARAM> heard;
+  const MessageWindow window([&](UINT msg, WPARAM w, LPARAM) {
+    if (msg == WM_DEVICECHANGE) heard.push_back(w);
+  });
+  RegisterDeviceChangeWindow(window.Handle());
   EXPECT_FALSE(DriveAt(ram));
 
   ASSERT_EQ(::mount("kavo-test", ram.c_str(), "tmpfs", 0, "size=1m"), 0);
-  ASSERT_TRUE(WaitForMessages(1)) << "no WM_DEVICECHANGE after mounting";
+  ASSERT_TRUE(peers::WaitUntil([&] { return heard.size() >= 1; })) << "no WM_DEVICECHANGE after mounting";
   EXPECT_EQ(heard[0], DBT_DEVICEARRIVAL);
   const auto drive = DriveAt(ram);
   ASSERT_TRUE(drive);
@@ -90,11 +77,10 @@ TEST(MountWatch, AMountedRamDiskGetsALetterAndWindowsAreTold) {
   EXPECT_TRUE(GetVolumeInformationA(root.c_str(), nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0));
 
   ASSERT_EQ(::umount(ram.c_str()), 0);
-  ASSERT_TRUE(WaitForMessages(2)) << "no WM_DEVICECHANGE after unmounting";
+  ASSERT_TRUE(peers::WaitUntil([&] { return heard.size() >= 2; })) << "no WM_DEVICECHANGE after unmounting";
   EXPECT_EQ(heard[1], DBT_DEVICEREMOVECOMPLETE);
   EXPECT_FALSE(DriveAt(ram));
   EXPECT_EQ(GetDriveTypeA(root.c_str()), DRIVE_NO_ROOT_DIR);
 
-  UnregisterDeviceChangeWindow(window);
-  DestroyWindow(window);
+  UnregisterDeviceChangeWindow(window.Handle());
 }

@@ -11,11 +11,11 @@
 
 #include "platform/DesktopShell.h"
 #include "platform/NativePath.h"
-#include "platform/RecordingShell.h"
+#include "tests/support/RecordingShell.h"
 #include "tests/support/TestPlatform.h"
 
 using namespace platform;
-using Launch = RecordingShell::Launch;
+using Launch = testsupport::RecordingShell::Launch;
 
 namespace {
 

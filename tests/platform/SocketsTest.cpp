@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "platform/Messages.h"
+#include "platform/Resolvers.h"
 #include "tests/support/EventWait.h"
-#include "tests/support/TestWindow.h"
+#include "tests/support/TestPlatform.h"
 
 using namespace platform;
 
@@ -25,14 +26,10 @@ struct Note {
 // A window that records every message it receives.
 class Recorder {
  public:
-  Recorder() {
-    handler = [this](UINT msg, WPARAM w, LPARAM l) {
-      notes.push_back({w, WSAGETSELECTEVENT(l), WSAGETSELECTERROR(l), msg});
-      if (onNote) onNote(notes.back());
-    };
-    hwnd = testsupport::MakeTestWindow(&handler);
-  }
-  ~Recorder() { DestroyWindow(hwnd); }
+  Recorder() : window([this](UINT msg, WPARAM w, LPARAM l) {
+    notes.push_back({w, WSAGETSELECTEVENT(l), WSAGETSELECTERROR(l), msg});
+    if (onNote) onNote(notes.back());
+  }), hwnd(window.Handle()) {}
 
   std::vector<WORD> Events(SOCKET s) const {
     std::vector<WORD> out;
@@ -46,12 +43,10 @@ class Recorder {
     return nullptr;
   }
 
-  HWND hwnd;
+  MessageWindow window;
+  const HWND hwnd;
   std::vector<Note> notes;
   std::function<void(const Note&)> onNote;
-
- private:
-  testsupport::MessageHandler handler;
 };
 
 using peers::Settle;
@@ -347,32 +342,32 @@ TEST_F(Lookups, NameThatCannotExistGivesHostNotFound) {
 
 TEST_F(Lookups, CancelledLookupPostsNothingAndCannotBeCancelledTwice) {
   HostEnt result;
-  HoldTestLookups(true);  // else the lookup may finish before the cancel
+  TestNames().Hold(true);  // else the lookup may finish before the cancel
   HANDLE task = WSAAsyncGetHostByName(rec.hwnd, WM_USER + 2, "localhost", &result);
   ASSERT_EQ(WSACancelAsyncRequest(task), 0);
   EXPECT_EQ(WSACancelAsyncRequest(task), SOCKET_ERROR);
-  HoldTestLookups(false);
+  TestNames().Hold(false);
   Settle(300);
   EXPECT_TRUE(rec.notes.empty());
   EXPECT_TRUE(result.h_addr_list.empty());
 }
 
 TEST_F(Lookups, HeldLookupsWaitUntilReleased) {
-  SetTestHosts({{"held.test", {"10.0.0.5"}}});
+  TestNames().SetHosts({{"held.test", {"10.0.0.5"}}});
   HostEnt result;
-  HoldTestLookups(true);
+  TestNames().Hold(true);
   HANDLE task = WSAAsyncGetHostByName(rec.hwnd, WM_USER + 2, "held.test", &result);
   ASSERT_NE(task, 0u);
   Settle(100);
   EXPECT_TRUE(rec.notes.empty());
-  HoldTestLookups(false);
+  TestNames().Hold(false);
   ASSERT_TRUE(WaitUntil([&] { return !rec.notes.empty(); }));
   EXPECT_EQ(result.h_addr_list, std::vector<std::uint32_t>{inet_addr("10.0.0.5")});
-  SetTestHosts({});
+  TestNames().SetHosts({});
 }
 
 TEST_F(Lookups, ReverseLookupAndTestHostTable) {
-  SetTestHosts({{"multi.test", {"10.0.0.1", "10.0.0.2", "10.0.0.3"}}});
+  TestNames().SetHosts({{"multi.test", {"10.0.0.1", "10.0.0.2", "10.0.0.3"}}});
   const HostEnt* h = platform::gethostbyname("multi.test");
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->h_addr_list.size(), 3u);
@@ -384,7 +379,7 @@ TEST_F(Lookups, ReverseLookupAndTestHostTable) {
   ASSERT_TRUE(WaitUntil([&] { return !rec.notes.empty(); }));
   EXPECT_EQ(rec.notes[0].error, 0);
   EXPECT_EQ(result.h_name, "multi.test");
-  SetTestHosts({});
+  TestNames().SetHosts({});
 }
 
 TEST(Resolvers, ServiceAndProtocolNamesHaveBuiltInFallbacks) {

@@ -26,8 +26,6 @@
 #include "platform/Dialogs.h"
 #include "platform/Drives.h"
 #include "platform/Paths.h"
-#include "platform/RecordingShell.h"
-#include "platform/ScriptedDialogs.h"
 #include "platform/Shares.h"
 #include "platform/Shell.h"
 #include "session/LoginForm.h"
@@ -35,6 +33,8 @@
 #include "transfer/FileActions.h"
 #include "transfer/Katalogstyrning.h"
 #include "transfer/Transferunit.h"
+#include "tests/support/RecordingShell.h"
+#include "tests/support/ScriptedDialogs.h"
 
 namespace {
 
@@ -312,10 +312,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   // Nothing may pop up or be launched: messages go to standard error.
-  auto dialogs = std::make_shared<platform::ScriptedDialogs>();
+  auto dialogs = std::make_shared<testsupport::ScriptedDialogs>();
   dialogs->OnUnexpected = [](const std::string& what) { std::fprintf(stderr, "unexpected %s\n", what.c_str()); };
   platform::SetDialogs(dialogs);
-  platform::SetShell(std::make_shared<platform::RecordingShell>());
+  platform::SetShell(std::make_shared<testsupport::RecordingShell>());
 
   const QDir folder(argv[1]);
   if (!folder.mkpath(".")) {

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "session/Profiles.h"
+#include "session/Base64.h"
+#include "session/PasswordCipher.h"
 
 namespace {
 

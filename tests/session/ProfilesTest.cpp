@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/Ini.h"
+#include "session/Base64.h"
+#include "session/PasswordCipher.h"
 #include "tests/support/FileText.h"
 #include "tests/support/TestPlatform.h"
 

@@ -2,8 +2,6 @@
 
 #include "tests/support/EventWait.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -282,9 +280,9 @@ void FakeFtpServer::Finish(std::string failure) {
 }
 
 void FakeFtpServer::Wake() {
-  // An empty call queued to the main thread ends its WaitForEvents, so that a
-  // test waiting in the event loop sees the change at once.
-  if (auto* app = QCoreApplication::instance()) QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+  // A message to the test's thread ends its WaitForEvents, so that a test
+  // waiting in the event loop sees the change at once.
+  platform::PostMessageA(wakeWindow_.Handle(), platform::WM_USER, 0, 0);
 }
 
 ::testing::AssertionResult FakeFtpServer::WaitDone(int timeoutMs) {

@@ -38,6 +38,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Messages.h"
+
 namespace peers {
 
 // How the server ends a connection: a normal close (FIN) or a reset (RST).
@@ -137,6 +139,8 @@ class FakeFtpServer {
   std::vector<Step> steps_;
   std::thread thread_;
   bool started_ = false;
+  // On the test's thread: the server thread posts to it when something changed.
+  platform::MessageWindow wakeWindow_{[](platform::UINT, platform::WPARAM, platform::LPARAM) {}};
 
   // Server thread only.
   int controlFd_ = -1;

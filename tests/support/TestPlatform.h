@@ -1,9 +1,12 @@
 #pragma once
-// The dialogs and shell that the test main installs for every test: answers are
-// queued and launches recorded here, and both are cleared before each test.
+// The test doubles that the test main installs for every test: answers are
+// queued, launches recorded and host names added here, and all of them are
+// cleared before each test.
 
-#include "platform/RecordingShell.h"
-#include "platform/ScriptedDialogs.h"
+#include "tests/support/NameTable.h"
+#include "tests/support/RecordingShell.h"
+#include "tests/support/ScriptedDialogs.h"
 
-platform::ScriptedDialogs& TestDialogs();
-platform::RecordingShell& TestShell();
+testsupport::ScriptedDialogs& TestDialogs();
+testsupport::RecordingShell& TestShell();
+testsupport::NameTable& TestNames();

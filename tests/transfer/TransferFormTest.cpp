@@ -120,7 +120,7 @@ TEST_F(TransferWindow, HasEveryControlWithItsSettings) {
   EXPECT_EQ(form.AdImage1->geometry(), QRect(464, 8, 468, 60));
   EXPECT_EQ(form.AdImage1->ProgramID(), 202);
   EXPECT_TRUE(form.AdImage1->AutoLoad());
-  EXPECT_TRUE(form.AdImage1->Options().empty());
+  EXPECT_TRUE(form.AdImage1->Options().Empty());
   EXPECT_EQ(form.AdImage1->BandwidthThrottle(), 2147483647);
   EXPECT_EQ(form.AdImage1->MinimumAdDisplayTime(), 0);
   EXPECT_EQ(form.AdImage1->Size(), TAdImageSize::ADS468x60);

@@ -13,9 +13,9 @@
 
 #include "platform/Dialogs.h"
 
-namespace platform {
+namespace testsupport {
 
-class ScriptedDialogs : public Dialogs {
+class ScriptedDialogs : public platform::Dialogs {
  public:
   enum class Kind { Message, Confirm, Input };
   struct Shown {
@@ -56,4 +56,4 @@ class ScriptedDialogs : public Dialogs {
   std::vector<Shown> history_;
 };
 
-}  // namespace platform
+}  // namespace testsupport

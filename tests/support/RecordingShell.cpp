@@ -1,6 +1,6 @@
-#include "platform/RecordingShell.h"
+#include "tests/support/RecordingShell.h"
 
-namespace platform {
+namespace testsupport {
 
 void RecordingShell::Clear() {
   launches_.clear();
@@ -23,4 +23,4 @@ std::ostream& operator<<(std::ostream& out, const RecordingShell::Launch& launch
   return out;
 }
 
-}  // namespace platform
+}  // namespace testsupport

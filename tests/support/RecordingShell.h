@@ -7,9 +7,9 @@
 
 #include "platform/Shell.h"
 
-namespace platform {
+namespace testsupport {
 
-class RecordingShell : public Shell {
+class RecordingShell : public platform::Shell {
  public:
   struct Launch {
     enum class Kind { Open, Run } kind;
@@ -34,4 +34,4 @@ class RecordingShell : public Shell {
 
 std::ostream& operator<<(std::ostream& out, const RecordingShell::Launch& launch);
 
-}  // namespace platform
+}  // namespace testsupport

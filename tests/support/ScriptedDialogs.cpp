@@ -1,9 +1,9 @@
-#include "platform/ScriptedDialogs.h"
+#include "tests/support/ScriptedDialogs.h"
 
 #include <stdexcept>
 #include <utility>
 
-namespace platform {
+namespace testsupport {
 
 void ScriptedDialogs::QueueConfirm(bool yes) { answers_.push_back({Kind::Confirm, yes, {}}); }
 
@@ -51,4 +51,4 @@ std::string ScriptedDialogs::InputBox(const std::string& title, const std::strin
   return answer ? answer->text : std::string();
 }
 
-}  // namespace platform
+}  // namespace testsupport
