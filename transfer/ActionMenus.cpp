@@ -35,7 +35,7 @@ QMenu* TFileActions::MakeMenu(QTreeWidget* View) {
   const bool local = LocalReady();
   std::vector<TCommand> commands;
   if (View == Form.RemoteListView) {
-    const std::size_t files = SelectedRemoteNames().size();
+    const std::size_t files = SelectedNames(Form.RemoteListView).size();
     commands = {{"&Download", &TFileActions::DownloadSelected, remote && files > 0},
                 {"&Rename\tF2", &TFileActions::RenameRemoteFile, remote && files == 1},
                 {"&Delete\tDel", &TFileActions::DeleteRemoteFiles, remote && files > 0},
@@ -52,7 +52,7 @@ QMenu* TFileActions::MakeMenu(QTreeWidget* View) {
                 {"Re&move folder\tDel", &TFileActions::RemoveRemoteFolder, folder},
                 {"Re&fresh\tF5", &TFileActions::RefreshRemote, remote}};
   } else {
-    const std::size_t files = SelectedLocalNames().size();
+    const std::size_t files = SelectedNames(Form.LocalListView).size();
     const bool folder = local && !LocalFolder().empty();
     commands = {{"&Upload", &TFileActions::UploadSelected, remote && files > 0},
                 {"&Open\tEnter", &TFileActions::OpenLocalFile, local && files > 0},

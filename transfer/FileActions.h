@@ -67,8 +67,8 @@ class TFileActions : public QObject {
   bool RunRemote(bool (TFtpClient::*Call)());
   // The remote folder's name is free for a new entry (else the user is told).
   bool RemoteNameFree(const QTreeWidgetItem* Folder, const std::string& Name) const;
-  std::vector<std::string> SelectedRemoteNames() const;
-  std::vector<std::string> SelectedLocalNames() const;
+  // The names of a list's selected items, in list order.
+  static std::vector<std::string> SelectedNames(const QTreeWidget* List);
   // The selected local folder with its trailing backslash; empty when none is.
   std::string LocalFolder() const;
 

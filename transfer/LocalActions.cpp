@@ -63,16 +63,15 @@ std::string TFileActions::LocalFolder() const {
   return folder.empty() || folder == "?" ? std::string() : AppendSlash(folder);
 }
 
-std::vector<std::string> TFileActions::SelectedLocalNames() const {
+std::vector<std::string> TFileActions::SelectedNames(const QTreeWidget* List) {
   std::vector<std::string> names;
-  const QTreeWidget* list = Form.LocalListView;
-  for (int i = 0; i < list->topLevelItemCount(); ++i)
-    if (list->topLevelItem(i)->isSelected()) names.push_back(RemoteName(list->topLevelItem(i)));
+  for (int i = 0; i < List->topLevelItemCount(); ++i)
+    if (List->topLevelItem(i)->isSelected()) names.push_back(RemoteName(List->topLevelItem(i)));
   return names;
 }
 
 void TFileActions::UploadSelected() {
-  const std::vector<std::string> names = SelectedLocalNames();
+  const std::vector<std::string> names = SelectedNames(Form.LocalListView);
   if (!RemoteReady() || names.empty() || LocalFolder().empty()) return;
   session::FlagHold acting(Acting);
   TForm1& login = *Form.LoginForm();
@@ -83,13 +82,13 @@ void TFileActions::UploadSelected() {
 }
 
 void TFileActions::OpenLocalFile() {
-  const std::vector<std::string> names = SelectedLocalNames();
+  const std::vector<std::string> names = SelectedNames(Form.LocalListView);
   if (!LocalReady() || names.empty() || LocalFolder().empty() || !Form.LoginForm()) return;
   Form.LoginForm()->OpenWithShell(LocalFolder() + names.front());
 }
 
 void TFileActions::RenameLocalFile() {
-  const std::vector<std::string> names = SelectedLocalNames();
+  const std::vector<std::string> names = SelectedNames(Form.LocalListView);
   const std::string folder = LocalFolder();
   if (!LocalReady() || names.size() != 1 || folder.empty()) return;
   const auto name = AskName("Rename", "New name for " + names[0], names[0]);
@@ -103,7 +102,7 @@ void TFileActions::RenameLocalFile() {
 }
 
 void TFileActions::DeleteLocalFiles() {
-  const std::vector<std::string> names = SelectedLocalNames();
+  const std::vector<std::string> names = SelectedNames(Form.LocalListView);
   const std::string folder = LocalFolder();
   if (!LocalReady() || names.empty() || folder.empty()) return;
   const std::string what = names.size() == 1 ? names[0] : std::to_string(names.size()) + " files";

@@ -80,25 +80,17 @@ bool TFileActions::RemoteNameFree(const QTreeWidgetItem* Folder, const std::stri
   return !taken;
 }
 
-std::vector<std::string> TFileActions::SelectedRemoteNames() const {
-  std::vector<std::string> names;
-  const QTreeWidget* list = Form.RemoteListView;
-  for (int i = 0; i < list->topLevelItemCount(); ++i)
-    if (list->topLevelItem(i)->isSelected()) names.push_back(RemoteName(list->topLevelItem(i)));
-  return names;
-}
-
 void TFileActions::DownloadSelected() {
   if (!RemoteReady()) return;
   TForm1& login = *Form.LoginForm();
-  login.FileQueue = SelectedRemoteNames();
+  login.FileQueue = SelectedNames(Form.RemoteListView);
   if (login.FileQueue.empty()) return;
   session::FlagHold acting(Acting);
   login.DownloadAll();
 }
 
 void TFileActions::RenameRemoteFile() {
-  const std::vector<std::string> names = SelectedRemoteNames();
+  const std::vector<std::string> names = SelectedNames(Form.RemoteListView);
   if (!RemoteReady() || names.size() != 1) return;
   QTreeWidgetItem* folder = Form.RemoteTreeView->currentItem();
   const QPersistentModelIndex node = Form.RemoteTreeView->currentIndex();
@@ -114,7 +106,7 @@ void TFileActions::RenameRemoteFile() {
 }
 
 void TFileActions::DeleteRemoteFiles() {
-  const std::vector<std::string> names = SelectedRemoteNames();
+  const std::vector<std::string> names = SelectedNames(Form.RemoteListView);
   if (!RemoteReady() || names.empty()) return;
   const QPersistentModelIndex node = Form.RemoteTreeView->currentIndex();
   const std::string path = RemotePathOf(Form.RemoteTreeView->currentItem());

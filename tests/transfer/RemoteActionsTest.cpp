@@ -6,33 +6,21 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMenu>
 #include <QTest>
 
 #include <algorithm>
 #include <memory>
 
-#include "tests/session/SessionWindows.h"
+#include "FileActionsFixture.h"
 #include "tests/support/FileText.h"
 #include "tests/support/RealFtpServers.h"
 #include "tests/support/TestPlatform.h"
-#include "transfer/FileActions.h"
-#include "transfer/Katalogstyrning.h"
-
-using Lines = std::vector<std::string>;
 
 namespace {
 
-class RemoteActions : public SessionWindows {
+class RemoteActions : public FileActionsWindows {
  protected:
-  // Selects exactly these remote files.
-  void SelectFiles(const Lines& names) {
-    QTreeWidget* list = transfer->RemoteListView;
-    list->clearSelection();
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-      if (std::count(names.begin(), names.end(), RemoteName(list->topLevelItem(i))))
-        list->topLevelItem(i)->setSelected(true);
-  }
+  void SelectFiles(const Lines& names) { FileActionsWindows::SelectFiles(transfer->RemoteListView, names); }
   // The log's commands sent since the mark.
   Lines SentSince(std::size_t mark) const {
     Lines sent;
@@ -44,25 +32,6 @@ class RemoteActions : public SessionWindows {
   bool Logged(const std::string& line) const {
     const Lines log = Log();
     return std::find(log.begin(), log.end(), line) != log.end();
-  }
-  // Which entries of a view's context menu are enabled, by caption.
-  Lines EnabledEntries(QTreeWidget* view) const {
-    std::unique_ptr<QMenu> menu(transfer->FileActions->MakeMenu(view));
-    Lines enabled;
-    for (const QAction* action : menu->actions())
-      if (action->isEnabled()) enabled.push_back(action->text().toStdString());
-    return enabled;
-  }
-  // Runs the entry of a view's context menu with this caption.
-  void Choose(QTreeWidget* view, const std::string& caption) {
-    std::unique_ptr<QMenu> menu(transfer->FileActions->MakeMenu(view));
-    for (QAction* action : menu->actions())
-      if (action->text().toStdString() == caption) {
-        ASSERT_TRUE(action->isEnabled()) << caption;
-        action->trigger();
-        return;
-      }
-    FAIL() << "no entry " << caption;
   }
 };
 
