@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
-"""The FTP engine against curl, side by side, on one vsftpd on 127.0.0.1.
+"""The FTP engine against curl and lftp, side by side, on one vsftpd on 127.0.0.1.
 
 Started by bench/run, which builds the engine's client (kavo_bench) and passes
-it with --client. For each scenario the two clients run alternately (ours,
-curl, ours, curl, ...) after a warm-up; every run is a whole process, timed
+it with --client. For each scenario the clients run in turn (ours, curl, lftp,
+ours, curl, lftp, ...) after a warm-up; every run is a whole process, timed
 from its start to its exit, with its CPU time and peak resident memory taken
 from the kernel (wait4). Every file is compared with its source after every
-run. The output ends with one line per scenario:
+run. The output ends with one line per scenario and peer:
 
-    RATIO <scenario> <curl/ours> <ours peak RSS KiB> <curl peak RSS KiB>
+    RATIO <scenario> <peer> <peer/ours> <ours peak RSS KiB> <peer peak RSS KiB>
 
 A ratio above 1 means that ours is faster. Exit status: 0 when every transfer
 succeeded and every file arrived whole, 1 otherwise.
@@ -35,6 +35,8 @@ FULL = dict(big=256 * MiB, small=1 * MiB, many=100, many_size=10 * KiB, pairs=7,
 SMOKE = dict(big=3 * MiB + 123, small=64 * KiB, many=5, many_size=10 * KiB, pairs=1, warmups=0, quiet_wait=0)
 
 SCENARIOS = ("download-big", "upload-big", "download-small", "download-many")
+PEERS = ("curl", "lftp")
+CLIENTS = ("ours",) + PEERS
 
 # The many-files scenario waits for the sockets of earlier runs to leave
 # TIME_WAIT, up to quiet_wait seconds, or its figures drift.
@@ -244,6 +246,12 @@ def remove(path):
 def build_scenarios(sizes, server, client, work):
     url = f"ftp://127.0.0.1:{server.port}"
     curl = ["curl", "-s", "--disable-eprt", "-P", "127.0.0.1"]
+
+    def lftp(commands):
+        # Active mode like the others, plain FTP (vsftpd here has no TLS), and
+        # a failed command fails the run. One session: the commands run in turn.
+        return ["lftp", "-c", "set ftp:passive-mode off; set ftp:ssl-allow no; set cmd:fail-exit yes; "
+                f"open {url}; " + "; ".join(commands)]
     out = os.path.join(work, "out")
     os.makedirs(out, exist_ok=True)
     scenarios = []
@@ -271,6 +279,8 @@ def build_scenarios(sizes, server, client, work):
                 for remote, (_, local) in zip(remote_names, pairs):
                     args += [remote, local]
                 return args
+            if who == "lftp":
+                return lftp([f"get {r} -o {local}" for r, (_, local) in zip(remote_names, pairs)])
             if len(remote_names) == 1:
                 return curl + [f"{url}/{remote_names[0]}", "-o", pairs[0][1]]
             # One session for all files: a URL pattern for the numbered names.
@@ -298,6 +308,8 @@ def build_scenarios(sizes, server, client, work):
         def commands(who):
             if who == "ours":
                 return [client, "127.0.0.1", str(server.port), "put", source, "upload/" + os.path.basename(source)]
+            if who == "lftp":
+                return lftp([f"put {source} -o upload/{os.path.basename(source)}"])
             return curl + ["-T", source, f"{url}/upload/{os.path.basename(source)}"]
 
         def check(who):
@@ -325,11 +337,11 @@ def build_scenarios(sizes, server, client, work):
 
 def measure(scenario, sizes, work):
     """Warm-ups, then pairs of runs; every run checked. Returns the runs of each client."""
-    runs = {"ours": [], "curl": []}
+    runs = {who: [] for who in CLIENTS}
     if scenario.name == "download-many":
         wait_for_quiet_sockets(sizes["quiet_wait"])
     for index in range(sizes["warmups"] + sizes["pairs"]):
-        for who in ("ours", "curl"):
+        for who in CLIENTS:
             scenario.prepare(who)
             os.sync()  # the last run's written data must not be flushed during this one
             try:
@@ -347,25 +359,24 @@ def measure(scenario, sizes, work):
 def report(results):
     say()
     say(f"{'scenario':<16}{'client':<7}{'median s':>10}{'MiB/s':>9}{'CPU s':>8}{'peak RSS KiB':>14}"
-        f"{'curl/ours':>11}")
+        f"{'peer/ours':>11}")
     lines = []
     for scenario, runs in results:
         medians = {}
-        for who in ("ours", "curl"):
+        for who in CLIENTS:
             wall = statistics.median(r.wall for r in runs[who])
             cpu = statistics.median(r.cpu for r in runs[who])
             rss = max(r.rss for r in runs[who])
             medians[who] = (wall, rss)
             rate = scenario.total_bytes / MiB / wall if wall > 0 else float("inf")
-            ratio = ""
-            if who == "curl":
-                ratio = f"{medians['curl'][0] / medians['ours'][0]:.2f}"
+            ratio = f"{wall / medians['ours'][0]:.2f}" if who != "ours" else ""
             say(f"{scenario.name if who == 'ours' else '':<16}{who:<7}{wall:>10.4f}{rate:>9.1f}{cpu:>8.3f}"
                 f"{rss:>14}{ratio:>11}")
-        for who in ("ours", "curl"):
+        for who in CLIENTS:
             say(f"{'':<16}  {who} runs: " + " ".join(f"{r.wall:.4f}" for r in runs[who]))
-        lines.append(f"RATIO {scenario.name} {medians['curl'][0] / medians['ours'][0]:.3f} "
-                     f"{medians['ours'][1]} {medians['curl'][1]}")
+        for peer in PEERS:
+            lines.append(f"RATIO {scenario.name} {peer} {medians[peer][0] / medians['ours'][0]:.3f} "
+                         f"{medians['ours'][1]} {medians[peer][1]}")
     say()
     for line in lines:
         say(line)

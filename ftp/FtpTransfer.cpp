@@ -249,7 +249,7 @@ void TCustomFtpCli::RetrieveAccept(QObject*, std::uint16_t) {
 
 void TCustomFtpCli::RetrieveDataAvailable(QObject*, std::uint16_t) {
   if (!ReportProgress()) return;
-  const int n = DataSocket->Receive(ReceiveBuffer.data(), kReceiveBufferSize);
+  const int n = DataSocket->Receive(TransferBuffer.data(), kTransferBlockSize);
   if (n == 0) return;
   if (n < 0) {
     const int error = DataSocket->LastError();
@@ -261,14 +261,14 @@ void TCustomFtpCli::RetrieveDataAvailable(QObject*, std::uint16_t) {
     return;
   }
   FByteCount += n;
-  if (LocalFile && LocalFile->Write(ReceiveBuffer.data(), n) != n) {
+  if (LocalFile && LocalFile->Write(TransferBuffer.data(), n) != n) {
     DisplayText("! Error writing local file");
     KeepTransferError(kClientFailure, "Error writing local file " + FLocalFileName + ": " + LocalFile->LastErrorText());
     // Closed, not just shut down: the server stops sending at once, and its reply ends the request.
     DataSocket->Close();
     return;
   }
-  if (FDisplayFileFlag) DisplayChunkLines(ReceiveBuffer.data(), n);
+  if (FDisplayFileFlag) DisplayChunkLines(TransferBuffer.data(), n);
 }
 
 void TCustomFtpCli::DisplayChunkLines(const char* data, int length) {
@@ -406,7 +406,7 @@ void TCustomFtpCli::StoreAccept(QObject*, std::uint16_t) {
 }
 
 void TCustomFtpCli::DiscardData(QObject*, std::uint16_t) {
-  DataSocket->Receive(ReceiveBuffer.data(), kReceiveBufferSize);
+  DataSocket->Receive(TransferBuffer.data(), kTransferBlockSize);
 }
 
 void TCustomFtpCli::StoreFirstReply() {
@@ -433,7 +433,7 @@ void TCustomFtpCli::SendNextChunk(QObject*, std::uint16_t Error) {
     return;
   }
   if (EndOfFile || !SendingStarted) return;
-  const std::int64_t n = LocalFile->Read(SendBuffer.data(), kSendChunkSize);
+  const std::int64_t n = LocalFile->Read(TransferBuffer.data(), kTransferBlockSize);
   if (n < 0) {
     DisplayText("! Error reading file");
     KeepTransferError(kClientFailure, "Error reading file " + FLocalFileName + ": " + LocalFile->LastErrorText());
@@ -441,12 +441,15 @@ void TCustomFtpCli::SendNextChunk(QObject*, std::uint16_t Error) {
     return;
   }
   if (n == 0) {
-    DataSocket->Close();
+    // Shut down, not closed: the system may still hold much of the file for
+    // a slow peer, and the open socket shows it draining (Timeout counts
+    // that as progress). The server's close ends the connection.
+    DataSocket->Shutdown(platform::SD_SEND);
     EndOfFile = true;
     return;
   }
   FByteCount += n;
-  DataSocket->Send(SendBuffer.data(), static_cast<int>(n));
+  DataSocket->Send(TransferBuffer.data(), static_cast<int>(n));
 }
 
 void TCustomFtpCli::StoreDataClosed(QObject*, std::uint16_t Error) {
@@ -460,6 +463,11 @@ void TCustomFtpCli::StoreFinalReply() {
   if (!ParseReplyCode()) return;
   if (FStatusCode == 226 || FStatusCode == 250) {
     FinalReplySeen = true;
+    if (EndOfFile && !PutDataClosed) {
+      // The server has the whole file: one that keeps its end open does not hold the request.
+      DataSocket->Close();  // its close event ends the request
+      return;
+    }
     CheckStoreDone();
     return;
   }

@@ -20,8 +20,7 @@ std::string SocketErrorText(std::uint16_t Error) {
 TCustomFtpCli::TCustomFtpCli(QObject* AOwner)
     : TComponent(AOwner),
       NotifyWindow([this](platform::UINT msg, platform::WPARAM, platform::LPARAM l) { HandleNotifyMessage(msg, l); }),
-      ReceiveBuffer(kReceiveBufferSize),
-      SendBuffer(kSendChunkSize) {
+      TransferBuffer(kTransferBlockSize) {
   FTransferType = 'I';
   FPort = "ftp";
   FState = TFtpClientState::ftpStateReady;
@@ -32,7 +31,7 @@ TCustomFtpCli::TCustomFtpCli(QObject* AOwner)
   ControlSocket->OnSessionConnected = [this](QObject* s, std::uint16_t e) { ControlSessionConnected(s, e); };
   ControlSocket->OnDataAvailable = [this](QObject* s, std::uint16_t e) { ControlDataAvailable(s, e); };
   ControlSocket->OnSessionClosed = [this](QObject* s, std::uint16_t e) { ControlSessionClosed(s, e); };
-  DataSocket = new TWSocket(this);
+  DataSocket = new TWSocket(this, kTransferBlockSize);
   QObject::connect(ControlSocket, &QObject::destroyed, [this] { ControlSocket = nullptr; });
   QObject::connect(DataSocket, &QObject::destroyed, [this] { DataSocket = nullptr; });
 }
@@ -284,7 +283,6 @@ void TCustomFtpCli::ControlDataAvailable(QObject*, std::uint16_t Error) {
   const int n = ControlSocket->Receive(ReplyBuffer + ReplyLength, kReplyBufferSize - ReplyLength);
   // Nothing read: the server's close comes as the socket's close event, with its error.
   if (n <= 0) return;
-  ControlActivity();
   ReplyLength += n;
   HandleReplyLines(Error);
 }

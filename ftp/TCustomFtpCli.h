@@ -24,9 +24,13 @@ std::string SocketErrorText(std::uint16_t Error);
 
 class TCustomFtpCli : public TComponent {
  public:
-  // One read of a retrieval, and one chunk of a store.
-  static constexpr int kReceiveBufferSize = 2048;
-  static constexpr int kSendChunkSize = 1514;
+  // The most a retrieval reads per data event, the block a store reads from
+  // its file, and the chunk of the data socket's send chain, so that a block
+  // goes out in one send. A read takes what has arrived, so a slow link sees
+  // no difference. On a fast one the system calls and event-loop trips per
+  // byte set the speed: 256 KiB downloads a quarter faster than 64 KiB, and
+  // 1 MiB gains nothing more (bench/README.md).
+  static constexpr int kTransferBlockSize = 256 * 1024;
   static constexpr int kReplyBufferSize = 4096;
   // Longest reply accepted, in lines and in bytes; a server that goes on ends the session.
   static constexpr int kMaxReplyLines = 10000;
@@ -158,8 +162,6 @@ class TCustomFtpCli : public TComponent {
 
   void SetErrorMessage(const std::string& Msg) { FErrorMessage = Msg; }
   void SetStatusCode(int Code) { FStatusCode = Code; }
-  // Bytes arrived on the control connection: a wait counts them as progress.
-  virtual void ControlActivity() {}
 
   void FinishRequest(std::uint16_t Error);
   void EnterState(TFtpClientState NewState);
@@ -329,6 +331,6 @@ class TCustomFtpCli : public TComponent {
   bool SendingStarted = false;
   std::uint32_t TransferStart = 0;
   std::uint32_t TransferStop = 0;
-  std::vector<char> ReceiveBuffer;
-  std::vector<char> SendBuffer;
+  // A retrieval's read, or a store's block until the data socket has taken it.
+  std::vector<char> TransferBuffer;
 };

@@ -27,10 +27,20 @@ bool TFtpClient::ReportProgress() {
   return goOn;
 }
 
-void TFtpClient::ControlActivity() { MoveDeadline(); }
-
 void TFtpClient::MoveDeadline() {
   WaitDeadline = platform::GetTickCount() + static_cast<std::uint32_t>(FTimeout) * 1000u;
+}
+
+std::int32_t TFtpClient::TimeLeft() {
+  // The sockets note when bytes move, down to part of a chunk and to what the
+  // peer takes from the system's send queue, so a store that trickles out over
+  // a slow link is progress all the while it goes.
+  for (TWSocket* socket : {ControlSocket, DataSocket}) {
+    if (!socket) continue;
+    const std::uint32_t silenceEnds = socket->TrafficTick() + static_cast<std::uint32_t>(FTimeout) * 1000u;
+    if (static_cast<std::int32_t>(silenceEnds - WaitDeadline) > 0) WaitDeadline = silenceEnds;
+  }
+  return static_cast<std::int32_t>(WaitDeadline - platform::GetTickCount());
 }
 
 bool TFtpClient::CallAndWait(void (TCustomFtpCli::*Operation)()) {
@@ -48,7 +58,7 @@ bool TFtpClient::WaitForReady() {
   // Done when the request has ended and its OnRequestDone has run, inside this
   // call; a request that a handler of it starts is waited for too.
   while (RequestPending()) {
-    const auto left = static_cast<std::int32_t>(WaitDeadline - platform::GetTickCount());
+    const std::int32_t left = TimeLeft();
     if (RequestRunning() && (platform::ApplicationTerminated() || (FTimeout > 0 && left < 0))) {
       GiveUp();
       gaveUp = true;

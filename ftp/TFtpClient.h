@@ -40,13 +40,14 @@ class TFtpClient : public TCustomFtpCli {
 
  protected:
   bool ReportProgress() override;
-  void ControlActivity() override;
   virtual bool CallAndWait(void (TCustomFtpCli::*Operation)());
   virtual bool WaitForReady();
 
  private:
   // Timeout bounds silence: every sign of progress moves the deadline.
   void MoveDeadline();
+  // Milliseconds until the deadline, which bytes moved on either connection since it was set move on.
+  std::int32_t TimeLeft();
   // Ends the running request as timed out.
   void GiveUp();
 

@@ -11,7 +11,8 @@
 #include <string_view>
 
 #include "fuzz/FuzzCheck.h"
-#include "session/Profiles.h"
+#include "session/Base64.h"
+#include "session/PasswordCipher.h"
 
 namespace {
 

@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-constexpr int kDefaultChunkSize = 1514;
-}
-
 // The block is not cleared: only bytes that were appended are ever read.
 TBuffer::TBuffer(int ASize)
-    : FBuf(new char[ASize > 0 ? ASize : kDefaultChunkSize]), FBufSize(ASize > 0 ? ASize : kDefaultChunkSize) {}
+    : FBuf(new char[ASize > 0 ? ASize : kDefaultSize]), FBufSize(ASize > 0 ? ASize : kDefaultSize) {}
 
 int TBuffer::Append(const void* Data, int Len) {
   const int n = std::clamp(Len, 0, FBufSize - FWrCount);

@@ -6,7 +6,10 @@
 
 class TBuffer {
  public:
-  // A size of 0 or less gives the socket's chunk size.
+  // One Ethernet frame: the chunk of a socket that is not created for bulk data.
+  static constexpr int kDefaultSize = 1514;
+
+  // A size of 0 or less gives the default size.
   explicit TBuffer(int ASize);
 
   // Copies what fits behind the stored bytes; returns the count taken (0 when full).

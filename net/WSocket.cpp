@@ -27,10 +27,10 @@ int LiveObjects = 0;
 
 // ---- Creation and destruction
 
-TCustomWSocket::TCustomWSocket(QObject* AOwner)
-    : TComponent(AOwner), FWindow([this](UINT Msg, WPARAM wParam, LPARAM lParam) {
-        HandleWindowMessage(Msg, wParam, lParam);
-      }) {
+TCustomWSocket::TCustomWSocket(QObject* AOwner, int SendChunkSize)
+    : TComponent(AOwner),
+      FWindow([this](UINT Msg, WPARAM wParam, LPARAM lParam) { HandleWindowMessage(Msg, wParam, lParam); }),
+      FBufSize(SendChunkSize > 0 ? SendChunkSize : TBuffer::kDefaultSize) {
   ResetToDefaults();
   ++LiveObjects;
   try {
@@ -409,6 +409,7 @@ int TCustomWSocket::CountRead(int Result) {
   } else {
     FReadCount += Result;
     FConsumed += Result;
+    if (Result > 0) FTrafficTick = GetTickCount();
   }
   return Result;
 }
@@ -422,6 +423,7 @@ std::string TCustomWSocket::ReceiveString() {
   const int n = ReadFromSocket(result.data(), count, 0);
   if (n <= 0) return {};
   FConsumed += n;
+  FTrafficTick = GetTickCount();
   result.resize(static_cast<std::size_t>(n));
   return result;
 }
@@ -466,6 +468,7 @@ void TCustomWSocket::CloseWithError(bool ShutdownFirst, int Error) {
     if (FHSocket != closing) return;  // an event handler closed it meanwhile
   }
   FHSocket = INVALID_SOCKET;
+  FPlatformUnsent = 0;
   SetState(TSocketState::wsClosed);
   if (!IsDestroying() && !FCloseInvoked && OnSessionClosed) {
     FCloseInvoked = true;

@@ -73,7 +73,9 @@ std::string WSocketErrorText(int ErrCode);
 
 class TCustomWSocket : public TComponent {
  public:
-  explicit TCustomWSocket(QObject* AOwner = nullptr);
+  // SendChunkSize is the capacity of each chunk of the send chain: one Send
+  // of up to that many bytes is one platform send.
+  explicit TCustomWSocket(QObject* AOwner = nullptr, int SendChunkSize = TBuffer::kDefaultSize);
   ~TCustomWSocket() override;
 
   // Properties.
@@ -90,6 +92,10 @@ class TCustomWSocket : public TComponent {
   // Bytes that can be read now; -1 (and an error report) when the platform cannot tell.
   virtual int RcvdCount();
   int LastError() const { return FLastError; }
+  // Tick count of the last time bytes were seen to move: read, handed to the
+  // platform (even part of a chunk), or taken by the peer from the platform's
+  // send queue since the last call; 0 before any did.
+  std::uint32_t TrafficTick();
   // Accepted and kept, without effect: a socket is used on the one thread that
   // created it, where the application's pump and the thread's own are the same.
   bool MultiThreaded() const { return FMultiThreaded; }
@@ -202,6 +208,9 @@ class TCustomWSocket : public TComponent {
   int FLastError = 0;
   std::int64_t FReadCount = 0;
   bool FAllSent = true;
+  std::uint32_t FTrafficTick = 0;
+  // The platform's send queue at the last look (TrafficTick).
+  unsigned long FPlatformUnsent = 0;
 
  private:
   void HandleSocketEvent(platform::WPARAM wParam, platform::LPARAM lParam);
@@ -228,7 +237,7 @@ class TCustomWSocket : public TComponent {
   // handler call leaves it unchanged.
   std::int64_t FConsumed = 0;
   std::deque<std::unique_ptr<TBuffer>> FBufList;
-  int FBufSize = 1514;
+  const int FBufSize;
   std::string FDnsResult;
   std::vector<std::string> FDnsResultList;
   platform::HANDLE FDnsLookupHandle = 0;

@@ -74,6 +74,7 @@ void TCustomWSocket::TryToSend() {
       return;  // after would-block the platform's next write event resumes
     }
     front.Consume(n);
+    FTrafficTick = GetTickCount();
     if (n < len) return;
   }
 }
@@ -92,6 +93,17 @@ void TCustomWSocket::Flush() {
     else
       ProcessMessages();
   }
+}
+
+std::uint32_t TCustomWSocket::TrafficTick() {
+  // The platform's queue drains as the peer takes the bytes, with no event: a
+  // shorter queue than at the last look is bytes that moved.
+  unsigned long unsent = 0;
+  if (FState == TSocketState::wsConnected && FType == SOCK_STREAM && ioctlsocket(FHSocket, FIONWRITE, &unsent) == 0) {
+    if (unsent < FPlatformUnsent) FTrafficTick = GetTickCount();
+    FPlatformUnsent = unsent;
+  }
+  return FTrafficTick;
 }
 
 void TCustomWSocket::ClearSendChain() { FBufList.clear(); }

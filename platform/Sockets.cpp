@@ -11,6 +11,8 @@
 #include "platform/Sockets.h"
 
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -179,6 +181,16 @@ bool IsNetworkOutcome(int err) {
          err == ECONNRESET;
 }
 
+bool StillConnected(int fd) {
+  tcp_info info{};
+  socklen_t len = sizeof info;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0) return false;
+  // A close shuts the sending side down first: the FIN waits behind the data,
+  // and the connection delivers it still (FIN_WAIT1, LAST_ACK).
+  return info.tcpi_state == TCP_ESTABLISHED || info.tcpi_state == TCP_CLOSE_WAIT ||
+         info.tcpi_state == TCP_FIN_WAIT1 || info.tcpi_state == TCP_LAST_ACK;
+}
+
 }  // namespace
 
 int WSAStartup(WORD versionRequested, WSADATA* data) {
@@ -343,8 +355,10 @@ int closesocket(SOCKET s) {
   if (rec->type == SOCK_STREAM && want.l_onoff && want.l_linger > 0) {
     // A lingering close waits for the unsent data, up to the linger time; the
     // waiting is the caller's, through would-block, never a blocked thread.
+    // Only a connection that still stands can deliver data: an opening that
+    // failed or never finished counts its unanswered SYN as unsent.
     int unsent = 0;
-    ::ioctl(rec->fd, SIOCOUTQ, &unsent);
+    if (StillConnected(rec->fd)) ::ioctl(rec->fd, SIOCOUTQ, &unsent);
     linger applied{0, 0};
     if (unsent > 0) {
       if (!rec->lingerWaiting) {
@@ -409,9 +423,9 @@ int ioctlsocket(SOCKET s, unsigned long cmd, unsigned long* arg) {
   auto rec = Find(s);
   if (!rec) return SOCKET_ERROR;
   if (!arg) return Fail(WSAEFAULT);
-  if (cmd == FIONREAD) {
+  if (cmd == FIONREAD || cmd == FIONWRITE) {
     int n = 0;
-    if (::ioctl(rec->fd, FIONREAD, &n) != 0) return FailErrno();
+    if (::ioctl(rec->fd, cmd, &n) != 0) return FailErrno();
     *arg = static_cast<unsigned long>(n);
     return 0;
   }

@@ -111,7 +111,9 @@ int shutdown(SOCKET s, int how);
 // Option levels and names are the system's (SOL_SOCKET, SO_LINGER with struct linger, ...).
 int setsockopt(SOCKET s, int level, int optName, const void* optVal, int optLen);
 int getsockopt(SOCKET s, int level, int optName, void* optVal, int* optLen);
-// FIONREAD (bytes readable now) and FIONBIO.
+// Bytes written but not yet taken by the peer (BSD's name for it).
+constexpr unsigned long FIONWRITE = TIOCOUTQ;
+// FIONREAD (bytes readable now), FIONWRITE and FIONBIO.
 int ioctlsocket(SOCKET s, unsigned long cmd, unsigned long* arg);
 int getsockname(SOCKET s, sockaddr* addr, int* addrLen);
 int getpeername(SOCKET s, sockaddr* addr, int* addrLen);

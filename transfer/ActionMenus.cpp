@@ -19,7 +19,8 @@ struct TFileActions::TCommand {
 };
 
 TFileActions::TFileActions(TTransferForm& Form) : QObject(&Form), Form(Form) {
-  for (QTreeWidget* view : {Form.RemoteListView, Form.RemoteTreeView, Form.LocalListView}) {
+  QTreeWidget* const views[] = {Form.RemoteListView, Form.RemoteTreeView, Form.LocalListView};
+  for (QTreeWidget* view : views) {
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
       QMenu* menu = MakeMenu(view);

@@ -92,7 +92,7 @@ TListingLoad::TListingLoad(TTransferForm& Form, QTreeWidgetItem* Node)
       FolderIcon(FolderPictures(Form.TreeImageList)),
       ListSorted(Form.RemoteListView->isSortingEnabled()),
       TreeSorted(Form.RemoteTreeView->isSortingEnabled()) {
-  for (QTreeWidget* view : {Form.RemoteListView, Form.RemoteTreeView}) {
+  for (QTreeWidget* view : std::initializer_list<QTreeWidget*>{Form.RemoteListView, Form.RemoteTreeView}) {
     view->setUpdatesEnabled(false);
     view->setSortingEnabled(false);
   }
@@ -106,7 +106,7 @@ TListingLoad::~TListingLoad() {
   if (Node) Node->addChildren(NewFolders);
   Form.RemoteListView->setSortingEnabled(ListSorted);
   Form.RemoteTreeView->setSortingEnabled(TreeSorted);
-  for (QTreeWidget* view : {Form.RemoteListView, Form.RemoteTreeView}) view->setUpdatesEnabled(true);
+  for (QTreeWidget* view : std::initializer_list<QTreeWidget*>{Form.RemoteListView, Form.RemoteTreeView}) view->setUpdatesEnabled(true);
 }
 
 void TListingLoad::AddListingEntry() {
@@ -124,7 +124,12 @@ void TListingLoad::AddListingEntry() {
                                platform::SHGFI_USEFILEATTRIBUTES);
   const auto [icon, added] = FileIcons.try_emplace(info.iIcon);
   if (added && Form.ImageListSmall) icon->second = Form.ImageListSmall->Icon(info.iIcon);
-  NewFiles.append(new TRemoteItem(name, {&state.EntrySize, &state.EntryDate}, icon->second));
+  NewFiles.append(MakeListItem(name, state.EntrySize, state.EntryDate, icon->second));
+}
+
+QTreeWidgetItem* MakeListItem(const std::string& name, const std::string& size, const std::string& date,
+                              const QIcon& icon) {
+  return new TRemoteItem(name, {&size, &date}, icon);
 }
 
 std::string RemotePathOf(const QTreeWidgetItem* Node) {

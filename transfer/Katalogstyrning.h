@@ -66,6 +66,11 @@ std::string RemotePathOf(const QTreeWidgetItem* Node);
 // The remote path of the remote tree's selected node; "/" when none is selected.
 std::string RemotePathOfSelection(const TTransferForm& Form);
 
+// A list item of either list: the name shown and kept byte for byte, the size
+// and date texts, the icon. Items of a list sort by their shown name.
+QTreeWidgetItem* MakeListItem(const std::string& name, const std::string& size, const std::string& date,
+                              const QIcon& icon);
+
 // The name of a remote tree node or list item as the server listed it, byte
 // for byte (the text shown differs for names that are not UTF-8).
 std::string RemoteName(const QTreeWidgetItem* Item);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include "controls/DirTree.h"
 #include "platform/Dialogs.h"
@@ -71,20 +72,14 @@ std::vector<std::string> TFileActions::SelectedNames(const QTreeWidget* List) {
 }
 
 void TFileActions::UploadSelected() {
-  const std::vector<std::string> names = SelectedNames(Form.LocalListView);
-  if (!RemoteReady() || names.empty() || LocalFolder().empty()) return;
+  if (!RemoteReady() || SelectedNames(Form.LocalListView).empty()) return;
   session::FlagHold acting(Acting);
-  TForm1& login = *Form.LoginForm();
-  login.FileQueue.clear();
-  for (const std::string& name : names) login.FileQueue.push_back(LocalFolder() + name);
-  Form.LocalListView->clearSelection();
-  login.UploadAll();
+  // The same run as a drop on the remote list.
+  Form.RemoteListViewDragDrop(Form.RemoteListView, Form.LocalListView);
 }
 
 void TFileActions::OpenLocalFile() {
-  const std::vector<std::string> names = SelectedNames(Form.LocalListView);
-  if (!LocalReady() || names.empty() || LocalFolder().empty() || !Form.LoginForm()) return;
-  Form.LoginForm()->OpenWithShell(LocalFolder() + names.front());
+  if (LocalReady()) Form.LocalListViewDblClick();
 }
 
 void TFileActions::RenameLocalFile() {
@@ -98,7 +93,7 @@ void TFileActions::RenameLocalFile() {
   if (!from || !to || NameTaken(folder, *name, *from)) return;
   if (!QFile::rename(QString::fromStdString(*from), QString::fromStdString(*to)))
     platform::ShowMessage("Could not rename " + names[0] + " to " + *name + ".");
-  RefreshLocal();
+  FillLocalList(Form.LocalListView, Form.LocalDirTree);
 }
 
 void TFileActions::DeleteLocalFiles() {
@@ -107,6 +102,9 @@ void TFileActions::DeleteLocalFiles() {
   if (!LocalReady() || names.empty() || folder.empty()) return;
   const std::string what = names.size() == 1 ? names[0] : std::to_string(names.size()) + " files";
   if (!platform::ConfirmYesNo("Move " + what + " from " + folder + " to the trash?") || !LocalReady()) return;
+  // The trash lies in the user's data folder; without that folder Qt would
+  // put the files somewhere below the current directory instead.
+  QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
   // The first failure ends the run: one message, and the rest left as they are.
   for (const std::string& name : names) {
     const auto path = ExistingEntry(folder, name);
@@ -115,7 +113,7 @@ void TFileActions::DeleteLocalFiles() {
       break;
     }
   }
-  RefreshLocal();
+  FillLocalList(Form.LocalListView, Form.LocalDirTree);
 }
 
 void TFileActions::NewLocalFolder() {
@@ -126,7 +124,8 @@ void TFileActions::NewLocalFolder() {
   const auto path = NativeEntry(folder, *name);
   if (!path || NameTaken(folder, *name)) return;
   if (!QDir().mkdir(QString::fromStdString(*path))) platform::ShowMessage("Could not make the folder " + *name + ".");
-  RefreshLocal();
+  // The tree shows the new folder.
+  Form.LocalDirTree->Reload();
 }
 
 void TFileActions::RefreshLocal() {

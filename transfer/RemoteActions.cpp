@@ -81,12 +81,10 @@ bool TFileActions::RemoteNameFree(const QTreeWidgetItem* Folder, const std::stri
 }
 
 void TFileActions::DownloadSelected() {
-  if (!RemoteReady()) return;
-  TForm1& login = *Form.LoginForm();
-  login.FileQueue = SelectedNames(Form.RemoteListView);
-  if (login.FileQueue.empty()) return;
+  if (!RemoteReady() || SelectedNames(Form.RemoteListView).empty()) return;
   session::FlagHold acting(Acting);
-  login.DownloadAll();
+  // The same run as a drop on the local list.
+  Form.RemoteListViewDragDrop(Form.LocalListView, Form.RemoteListView);
 }
 
 void TFileActions::RenameRemoteFile() {

@@ -7,6 +7,7 @@
 #include "controls/CentreOnScreen.h"
 #include "controls/HandCursor.h"
 #include "controls/PixelFont.h"
+#include "controls/About.h"
 #include "platform/AnsiText.h"
 #include "platform/RunGuarded.h"
 #include "platform/TempPath.h"
@@ -121,7 +122,6 @@ void TTransferForm::SetUpControls() {
   AdImage1->Loaded();
 
   RadioGroup1->SetItems({"Binary", "Text"});
-  RadioGroup1->raise();
 
   StatusBar1->AddPanel("Status:", 100);
   StatusBar1->AddPanel("", 280);
@@ -129,6 +129,41 @@ void TTransferForm::SetUpControls() {
   StatusBar1->AddPanel("", 50);
 
   Timer1.setInterval(300);
+  BindHandlers();
+}
+
+void TTransferForm::BindHandlers() {
+  const auto bind = [this](QToolButton* button, void (TTransferForm::*handler)()) {
+    connect(button, &QToolButton::clicked, this, [this, handler] { platform::RunGuarded([&] { (this->*handler)(); }); });
+  };
+  bind(SpeedButton1, &TTransferForm::SpeedButton1Click);
+  bind(SpeedButton2, &TTransferForm::SpeedButton2Click);
+  bind(SpeedButton3, &TTransferForm::SpeedButton3Click);
+  bind(SpeedButton4, &TTransferForm::SpeedButton4Click);
+  bind(SpeedButton5, &TTransferForm::SpeedButton5Click);
+  bind(SpeedButton6, &TTransferForm::SpeedButton6Click);
+  connect(Exit1, &QAction::triggered, this, [this] { platform::RunGuarded([this] { Exit1Click(); }); });
+  connect(About1, &QAction::triggered, this, [this] { platform::RunGuarded([this] { About1Click(); }); });
+  connect(&Timer1, &QTimer::timeout, this, [this] { platform::RunGuarded([this] { Timer1Timer(); }); });
+  // A folder clicked while the session is gone: the user hears of it.
+  connect(RemoteTreeView, &QTreeWidget::itemPressed, this, [this] {
+    if (!FState.ListingActive) platform::RunGuarded([this] { SessionAvailable(); });
+  });
+  LocalDirTree->OnChange = [this](QObject*, QTreeWidgetItem*) { LocalDirTreeChange(); };
+  // The tree selected its initial folder before anyone listened.
+  LocalDirTreeChange();
+  connect(LocalListView, &QTreeWidget::itemDoubleClicked, this,
+          [this] { platform::RunGuarded([this] { LocalListViewDblClick(); }); });
+  connect(RemoteListView, &QTreeWidget::itemDoubleClicked, this, [this] { RemoteListViewDblClick(); });
+  for (TFileListView* list : {RemoteListView, LocalListView}) {
+    list->OnDragOver = [this](QObject* Sender, QObject* Source, bool& Accept) {
+      RemoteListViewDragOver(Sender, Source, Accept);
+    };
+    list->OnDragDrop = [this](QObject* Sender, QObject* Source) { RemoteListViewDragDrop(Sender, Source); };
+  }
+  RemoteListView->OnFilesDropped = [this](QObject*, const std::vector<std::string>& Files) {
+    RemoteListViewFilesDropped(Files);
+  };
 }
 
 void TTransferForm::FormCreate() {
@@ -159,8 +194,17 @@ void TTransferForm::FormCreate() {
 
 void TTransferForm::showEvent(QShowEvent* event) {
   // Centred when shown, not when restored from the task bar.
-  if (!event->spontaneous()) controls::CentreOnScreen(*this);
+  if (!event->spontaneous()) {
+    controls::CentreOnScreen(*this);
+    platform::RunGuarded([this] { FormShow(); });
+  }
   QMainWindow::showEvent(event);
+}
+
+void TTransferForm::closeEvent(QCloseEvent* event) {
+  // Closing the main window ends the program, as Exit does.
+  platform::RunGuarded([this] { Terminate(); });
+  QMainWindow::closeEvent(event);
 }
 
 std::string AppendSlash(const std::string& Dir) {
@@ -170,6 +214,8 @@ std::string AppendSlash(const std::string& Dir) {
 void TTransferForm::SetLoginForm(TForm1* Form) { Form1 = Form; }
 
 TForm1* TTransferForm::LoginForm() const { return Form1; }
+
+void TTransferForm::SetAboutForm(TAboutForm* Form) { AboutForm = Form; }
 
 void TTransferForm::ParseDir() {}
 

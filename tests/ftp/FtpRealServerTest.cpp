@@ -314,3 +314,27 @@ INSTANTIATE_TEST_SUITE_P(Peers, FtpRealServer,
                                                               Peer::Vsftpd),
                                             ::testing::Values(Mode::Active, Mode::Passive)),
                          ParamName);
+
+TEST(FtpSlowLink, AStoreThatTricklesOutIsProgressNotSilence) {
+  // pyftpdlib reads at 4 KB/s, pausing up to 2 s at a time; the file takes
+  // about 8 s, and no Timeout-long silence ever comes.
+  peers::PyFtpdServer server(peers::PyFtpdServer::Login::Password, peers::PyFtpdServer::Reading::Slow);
+  ASSERT_TRUE(server.Start());
+  QTemporaryDir local;
+  ASSERT_TRUE(local.isValid());
+  const QByteArray bytes = Pattern(32 * 1024, 7);
+  QFile file(local.filePath("slow.bin"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+  file.close();
+  FtpTestClient c;
+  c.UseServer(server.Port(), server.UserName(), server.Password());
+  c->SetTimeout(2);
+  ASSERT_TRUE(c->Connect()) << c->ErrorMessage();
+  ASSERT_TRUE(c->TypeSet()) << c->ErrorMessage();
+  c->SetHostFileName("slow.bin");
+  c->SetLocalFileName(local.filePath("slow.bin").toStdString());
+  EXPECT_TRUE(c->Put()) << c->ErrorMessage();
+  QFile stored(server.Root() + "/slow.bin");
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  EXPECT_EQ(stored.readAll(), bytes);
+}

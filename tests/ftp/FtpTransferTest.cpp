@@ -139,16 +139,22 @@ TEST_F(FtpTransfer, RestGetWithoutLocalFileSendsNoRest) {
 }
 
 TEST_F(FtpTransfer, AbortThroughProgressKeepsWhatArrivedAndEndsWithTheServersCode) {
-  Session().Expect("RETR f").Reply("150 Opening").ConnectData().SendData(std::string(6000, 'z'))
-      .Pause(300).Reply("426 Transfer aborted");
+  Session().Expect("RETR f").Reply("150 Opening").ConnectData().SendData(std::string(3000, 'z'))
+      .Pause(300).SendData(std::string(3000, 'y')).Pause(300).Reply("426 Transfer aborted");
   Connect();
-  c->OnProgress = [](QObject*, std::int64_t count, bool& abort) { abort = count >= 2048; };
+  // Asked for after the first read, whatever it took.
+  std::int64_t abortedAt = 0;
+  c->OnProgress = [&](QObject*, std::int64_t count, bool& abort) {
+    abort = count > 0;
+    if (abort) abortedAt = count;
+  };
   c->SetHostFileName("f");
   c->SetLocalFileName(Path("f"));
   EXPECT_FALSE(c->Get());
   ASSERT_TRUE(c.WaitEnds(2));
   EXPECT_EQ(c.ends[1].error, 426);
-  EXPECT_EQ(Read("f"), std::string(2048, 'z'));
+  ASSERT_GT(abortedAt, 0);
+  EXPECT_EQ(Read("f"), (std::string(3000, 'z') + std::string(3000, 'y')).substr(0, abortedAt));
   EXPECT_TRUE(c.Logged("! Abort requested"));
   EXPECT_TRUE(c.Logged("! RETR/LIST/NLST Failed"));
   ASSERT_TRUE(server.WaitDone());
@@ -188,6 +194,32 @@ TEST_F(FtpTransfer, StoresSendTheFileAndAnEmptyFileClosesAtOnce) {
   EXPECT_EQ(c.ends[1].kind, TFtpRequest::PutAsync);
   EXPECT_EQ(c.ends[2].kind, TFtpRequest::AppendAsync);
   EXPECT_EQ(c.ends[2].error, 0);
+}
+
+TEST_F(FtpTransfer, AStoreEndsOnTheFinalReplyWhenTheServerKeepsItsDataEndOpen) {
+  Session().Expect("STOR a").Reply("150 Go").ConnectData().Pause(300).Reply("226 Stored");
+  Connect();
+  Write("a", "alpha");
+  c->SetHostFileName("a");
+  c->SetLocalFileName(Path("a"));
+  c->SetTimeout(5);
+  EXPECT_TRUE(c->Put()) << c->ErrorMessage();
+  EXPECT_EQ(c.ends.back().error, 0);
+  EXPECT_EQ(c->LastResponse(), "226 Stored");
+  ASSERT_TRUE(server.WaitDone());
+}
+
+TEST_F(FtpTransfer, AStoreToAServerThatStopsReadingTimesOut) {
+  // More than the system's buffers take: the client's bytes stop moving.
+  Session().Expect("STOR big").Reply("150 Go").ConnectData().Pause(10000);
+  Connect();
+  Write("big", std::string(6 << 20, 'b'));
+  c->SetHostFileName("big");
+  c->SetLocalFileName(Path("big"));
+  c->SetTimeout(2);
+  EXPECT_FALSE(c->Put());
+  EXPECT_EQ(c->ErrorMessage(), "426 Timeout");
+  EXPECT_EQ(c.ends.back().error, 426);
 }
 
 TEST_F(FtpTransfer, StoreWhoseServerConnectsBeforeItsReplyOrRefuses) {

@@ -79,6 +79,23 @@ TEST(WSocketSend, FourThousandBytesGoOutInThreeChunksAndOneLaterDataSent) {
   EXPECT_EQ(client.offered.size(), 3u) << "nothing to send";
 }
 
+TEST(WSocketSend, AChainMadeWithALargerChunkOffersASendOfThatSizeWhole) {
+  LoopbackServer server;
+  EventLog log;
+  Probe client(nullptr, 65536);
+  log.Attach(client);
+  ConnectPair(client, server);
+  ASSERT_TRUE(WaitUntil([&] { return log.Count("sent 0") == 1; }));
+  std::string got;
+  server.peers.at(0)->OnDataAvailable = Collect(*server.peers.at(0), got);
+  const std::string data = Pattern(100000);
+  EXPECT_EQ(client.Send(data.data(), 100000), 100000);
+  ASSERT_FALSE(client.offered.empty());
+  EXPECT_EQ(client.offered.front(), 65536);
+  ASSERT_TRUE(WaitUntil([&] { return log.Count("sent 0") == 2 && got.size() == 100000; }));
+  EXPECT_EQ(got, data);
+}
+
 TEST(WSocketSend, PartOfAChunkWaitsUntilFlush) {
   LoopbackServer server;
   Probe client;

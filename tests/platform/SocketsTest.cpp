@@ -107,6 +107,9 @@ TEST_F(Sockets, RefusedConnectIsReportedThroughConnectEvent) {
   sockaddr_in any = Loopback(0);
   ASSERT_EQ(platform::bind(idle, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
   SOCKET s = platform::socket(AF_INET, SOCK_STREAM, 0);
+  // A lingering close has nothing to wait for on a connection that never came about.
+  linger wait{1, 30};
+  ASSERT_EQ(platform::setsockopt(s, SOL_SOCKET, SO_LINGER, &wait, sizeof wait), 0);
   ASSERT_EQ(WSAAsyncSelect(s, rec.hwnd, WM_USER + 1, 0x3B), 0);
   sockaddr_in a = Loopback(LocalPort(idle));
   EXPECT_EQ(platform::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), SOCKET_ERROR);
@@ -115,7 +118,7 @@ TEST_F(Sockets, RefusedConnectIsReportedThroughConnectEvent) {
   Settle();
   EXPECT_EQ(rec.Events(s), std::vector<WORD>{FD_CONNECT});
   EXPECT_EQ(rec.Last(s, FD_CONNECT)->error, WSAECONNREFUSED);
-  platform::closesocket(s);
+  EXPECT_EQ(platform::closesocket(s), 0) << "error " << WSAGetLastError();
   platform::closesocket(idle);
 }
 

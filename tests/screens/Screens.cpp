@@ -280,7 +280,7 @@ QImage FileActionMenus() {
   AddFile(form.LocalListView, "notes.txt", "2048", "15.03.2024  08:30");
   form.LocalListView->topLevelItem(0)->setSelected(true);
   std::vector<QImage> menus;
-  for (QTreeWidget* view : {form.RemoteListView, form.RemoteTreeView, form.LocalListView}) {
+  for (QTreeWidget* view : std::initializer_list<QTreeWidget*>{form.RemoteListView, form.RemoteTreeView, form.LocalListView}) {
     std::unique_ptr<QMenu> menu(form.FileActions->MakeMenu(view));
     menu->adjustSize();
     menus.push_back(menu->grab().toImage());

@@ -4,19 +4,57 @@
 
 namespace peers {
 
-PyFtpdServer::PyFtpdServer(Login login)
+namespace {
+
+// pyftpdlib's throttled data handler reading stores at 4 KB/s, with a user.
+// Its data sockets (active mode) get a small receive buffer: over loopback a
+// segment is 64 KiB, and the client would see its bytes taken only in steps
+// of that size, where a slow link takes them a segment of 1.5 KB at a time.
+constexpr const char* kSlowReaderScript = R"(
+import socket, sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import ActiveDTP, FTPHandler, ThrottledDTPHandler
+from pyftpdlib.servers import FTPServer
+
+host, port, root, user, password = sys.argv[1:]
+
+class SlowReader(ThrottledDTPHandler):
+    read_limit = 4096
+
+class SmallWindow(ActiveDTP):
+    def create_socket(self, family, type):
+        super().create_socket(family, type)
+        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+
+authorizer = DummyAuthorizer()
+authorizer.add_user(user, password, root, perm="elradfmwMT")
+FTPHandler.authorizer = authorizer
+FTPHandler.dtp_handler = SlowReader
+FTPHandler.active_dtp = SmallWindow
+FTPServer((host, int(port)), FTPHandler).serve_forever()
+)";
+
+}  // namespace
+
+PyFtpdServer::PyFtpdServer(Login login, Reading reading)
     // Only Debian's own interpreter is sure to find the pyftpdlib module.
-    : RealFtpServer("pyftpdlib", "/usr/bin/python3", login == Login::Password ? "kavo" : "anonymous",
-                    login == Login::Password ? "Secret-42" : "guest@example.com"),
-      login_(login) {}
+    : RealFtpServer("pyftpdlib", "/usr/bin/python3", login == Login::Anonymous ? "anonymous" : "kavo",
+                    login == Login::Anonymous ? "guest@example.com" : "Secret-42"),
+      login_(login),
+      reading_(reading) {}
 
 ::testing::AssertionResult PyFtpdServer::Configure(std::uint16_t port, QString& program, QStringList& arguments) {
   const QString root = WorkDir() + "/root";
   if (!QDir().mkpath(root)) return ::testing::AssertionFailure() << "cannot create " << root.toStdString();
   SetRoot(root, "/");
+  const QString user = QString::fromStdString(UserName());
+  const QString password = QString::fromStdString(Password());
+  if (reading_ == Reading::Slow) {
+    arguments = {"-c", kSlowReaderScript, "127.0.0.1", QString::number(port), root, user, password};
+    return ::testing::AssertionSuccess();
+  }
   arguments = {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", QString::number(port), "-w", "-d", root};
-  if (login_ == Login::Password)
-    arguments << "-u" << QString::fromStdString(UserName()) << "-P" << QString::fromStdString(Password());
+  if (login_ == Login::Password) arguments << "-u" << user << "-P" << password;
   return ::testing::AssertionSuccess();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // pyftpdlib on 127.0.0.1: a user with a password, or anonymous access (any
 // password); "/" is writable. It answers RETR with 125 and connects to the
-// PORT address as soon as the PORT command arrives.
+// PORT address as soon as the PORT command arrives. A slow reader takes
+// stored data at a few KB/s, as over a slow link.
 
 #include "tests/support/RealFtpServer.h"
 
@@ -10,13 +11,16 @@ namespace peers {
 class PyFtpdServer : public RealFtpServer {
  public:
   enum class Login { Password, Anonymous };
-  explicit PyFtpdServer(Login login = Login::Password);
+  // Slow: stores are read at 4 KB/s (with a user and password).
+  enum class Reading { Full, Slow };
+  explicit PyFtpdServer(Login login = Login::Password, Reading reading = Reading::Full);
 
  protected:
   ::testing::AssertionResult Configure(std::uint16_t port, QString& program, QStringList& arguments) override;
 
  private:
   Login login_;
+  Reading reading_;
 };
 
 }  // namespace peers

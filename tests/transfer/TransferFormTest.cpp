@@ -133,7 +133,7 @@ TEST_F(TransferWindow, HasEveryControlWithItsSettings) {
   EXPECT_EQ(form.StatusBar1->PanelText(2), "Last Error:");
   EXPECT_EQ(form.RadioGroup1->title(), "RadioGroup1");
   EXPECT_EQ(form.RadioGroup1->Items(), (QStringList{"Binary", "Text"}));
-  EXPECT_EQ(form.RadioGroup1->geometry(), QRect(384, 248, 81, 88));
+  EXPECT_EQ(form.RadioGroup1->size(), QSize(81, 88));
   EXPECT_FALSE(form.Edit1->isVisibleTo(&form));
   EXPECT_FALSE(form.Edit2->isVisibleTo(&form));
   EXPECT_EQ(form.Timer1.interval(), 300);
@@ -176,5 +176,20 @@ TEST_F(TransferWindow, TheLayoutKeepsItsHeightsWhenResized) {
     EXPECT_EQ(form.StatusBar1->height(), 19);
     EXPECT_EQ(form.StatusBar1->PanelWidth(1), 280);
     EXPECT_EQ(form.LeftBar->height(), form.Splitter2->height());
+  }
+}
+
+TEST_F(TransferWindow, TheTypeChoiceCoversNoOtherControl) {
+  TTransferForm form(state);
+  form.show();
+  QCoreApplication::processEvents();
+  const auto place = [&](const QWidget* widget) { return QRect(widget->mapTo(&form, QPoint(0, 0)), widget->size()); };
+  const QRect choice = place(form.RadioGroup1);
+  EXPECT_EQ(choice.size(), QSize(81, 88));
+  for (const QWidget* other : std::initializer_list<const QWidget*>{
+           form.LocalDirTree, form.LocalListView, form.RemoteTreeView, form.RemoteListView, form.Label1, form.Label2,
+           form.LeftBar, form.Memo1, form.AdImage1, form.ProgressBar1, form.StatusBar1}) {
+    SCOPED_TRACE(other->objectName().toStdString());
+    EXPECT_FALSE(choice.intersects(place(other)));
   }
 }

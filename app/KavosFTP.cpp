@@ -1,0 +1,23 @@
+// Kavo´s FTP Client: the desktop program.
+//
+//   KavosFTP [--passive] [ftp://user:password@host:port/dir/file [local-file]]
+//
+// Without arguments the login window opens; with a URL its fields are filled
+// from it; with a local file as well, that file is downloaded at once.
+
+#include <QApplication>
+
+#include <string>
+#include <vector>
+
+#include "app/Program.h"
+#include "platform/Dialogs.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("KavosFTP");
+  QApplication::setDesktopFileName("kavosftp");
+  platform::ReportExceptionsInMessageBoxes();
+  TProgram program(std::vector<std::string>(argv + 1, argv + argc));
+  return program.Run();
+}

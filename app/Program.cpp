@@ -1,0 +1,41 @@
+#include "app/Program.h"
+
+#include <QApplication>
+#include <QSessionManager>
+
+#include "controls/About.h"
+#include "platform/RunGuarded.h"
+#include "session/FtpUrl.h"
+#include "session/LoginForm.h"
+#include "transfer/Transferunit.h"
+
+TProgram::TProgram(const std::vector<std::string>& arguments, const std::string& profileFileName) {
+  session::StartArguments start = session::ParseStartArguments(arguments);
+  State.CommandLine = std::move(start.Arguments);
+  State.CommandLinePassive = start.Passive;
+  TransferForm = std::make_unique<TTransferForm>(State);
+  AboutForm = new TAboutForm(TransferForm.get());
+  Form1 = new TForm1(*TransferForm, State, profileFileName);
+  TransferForm->SetAboutForm(AboutForm);
+  TransferForm->OnTerminate = [] { QCoreApplication::exit(0); };
+}
+
+TProgram::~TProgram() {
+  if (TransferForm) TransferForm->EndRunningRequest();
+  delete Form1;
+  TransferForm.reset();
+}
+
+int TProgram::Run() {
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, TransferForm.get(),
+                   [this](QSessionManager&) { platform::RunGuarded([this] { SaveBeforeSessionEnds(); }); });
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, TransferForm.get(),
+                   [this] { platform::RunGuarded([this] { TransferForm->EndRunningRequest(); }); });
+  TransferForm->show();
+  return QApplication::exec();
+}
+
+void TProgram::SaveBeforeSessionEnds() {
+  TransferForm->EndRunningRequest();
+  Form1->FormDestroy();
+}
