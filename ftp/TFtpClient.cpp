@@ -17,6 +17,9 @@ bool TFtpClient::Append() { return CallAndWait(&TCustomFtpCli::AppendAsync); }
 bool TFtpClient::Dir() { return CallAndWait(&TCustomFtpCli::DirAsync); }
 bool TFtpClient::Dele() { return CallAndWait(&TCustomFtpCli::DeleAsync); }
 bool TFtpClient::Size() { return CallAndWait(&TCustomFtpCli::SizeAsync); }
+bool TFtpClient::Mkd() { return CallAndWait(&TCustomFtpCli::MkdAsync); }
+bool TFtpClient::Rmd() { return CallAndWait(&TCustomFtpCli::RmdAsync); }
+bool TFtpClient::Ren() { return CallAndWait(&TCustomFtpCli::RenAsync); }
 
 bool TFtpClient::ReportProgress() {
   const bool goOn = TCustomFtpCli::ReportProgress();

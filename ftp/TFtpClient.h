@@ -30,6 +30,13 @@ class TFtpClient : public TCustomFtpCli {
   bool Dir();
   bool Dele();
   bool Size();
+  // Folder and rename requests on HostFileName; the rename's new name is LocalFileName.
+  bool Mkd();
+  bool Rmd();
+  bool Ren();
+
+  // No request runs and none has an OnRequestDone still to come.
+  bool Idle() const { return !RequestPending(); }
 
  protected:
   bool ReportProgress() override;

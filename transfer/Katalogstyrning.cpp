@@ -147,3 +147,17 @@ std::string RemoteName(const QTreeWidgetItem* Item) {
   const QVariant name = Item->data(0, kRemoteNameRole);
   return name.isValid() ? name.toByteArray().toStdString() : Item->text(0).toStdString();
 }
+
+QTreeWidgetItem* RenameRemoteNode(QTreeWidgetItem* Node, const std::string& Name) {
+  // The caption a node sorts by is fixed when it is made, so a new node takes its place.
+  QTreeWidgetItem* parent = Node->parent();
+  if (!parent) return Node;  // the root is the host, never a folder
+  auto* renamed = new TRemoteItem(Name, {}, Node->icon(0));
+  renamed->setData(0, kListedRole, Node->data(0, kListedRole));
+  renamed->addChildren(Node->takeChildren());
+  const bool expanded = Node->isExpanded();
+  delete Node;
+  parent->addChild(renamed);
+  renamed->setExpanded(expanded);
+  return renamed;
+}

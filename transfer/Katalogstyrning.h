@@ -74,3 +74,7 @@ QTreeWidgetItem* MakeListItem(const std::string& name, const std::string& size, 
 // The name of a remote tree node or list item as the server listed it, byte
 // for byte (the text shown differs for names that are not UTF-8).
 std::string RemoteName(const QTreeWidgetItem* Item);
+
+// Puts a folder node renamed on the server in its place under the new name,
+// with its subfolders and its mark of a listing; returns the new node.
+QTreeWidgetItem* RenameRemoteNode(QTreeWidgetItem* Node, const std::string& Name);

@@ -13,6 +13,7 @@
 #include "platform/TempPath.h"
 #include "resources/Resources.h"
 #include "session/LoginForm.h"
+#include "transfer/FileActions.h"
 #include "transfer/Katalogstyrning.h"
 #include "transfer/ListingParser.h"
 
@@ -47,6 +48,7 @@ TTransferForm::TTransferForm(session::SessionState& State, QWidget* AOwner) : QM
   setupUi(this);
   SetUpControls();
   FormCreate();
+  FileActions = new transfer::TFileActions(*this);
 }
 
 void TTransferForm::SetUpControls() {
@@ -214,6 +216,8 @@ std::string AppendSlash(const std::string& Dir) {
 }
 
 void TTransferForm::SetLoginForm(TForm1* Form) { Form1 = Form; }
+
+TForm1* TTransferForm::LoginForm() const { return Form1; }
 
 void TTransferForm::SetAboutForm(TAboutForm* Form) { AboutForm = Form; }
 

@@ -22,6 +22,9 @@
 class TAboutForm;
 class TDirTree;
 class TForm1;
+namespace transfer {
+class TFileActions;
+}
 
 // The folder with exactly one trailing backslash; an empty text stays empty.
 std::string AppendSlash(const std::string& Dir);
@@ -38,6 +41,7 @@ class TTransferForm : public QMainWindow, public Ui::TTransferForm {
   session::SessionState& State() const { return FState; }
   // The login window, whose FTP client the remote folder changes use.
   void SetLoginForm(TForm1* Form);
+  TForm1* LoginForm() const;
   // The About window that Help/About shows.
   void SetAboutForm(TAboutForm* Form);
 
@@ -115,6 +119,8 @@ class TTransferForm : public QMainWindow, public Ui::TTransferForm {
   std::vector<QPixmap> TreeImageList;
   // Armed when the window is first shown; its one tick starts the session.
   QTimer Timer1;
+  // Rename, delete, new folder, refresh: the views' context menus and keys.
+  transfer::TFileActions* FileActions = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;

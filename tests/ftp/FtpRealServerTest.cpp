@@ -137,6 +137,36 @@ TEST_P(FtpRealServer, DirectoriesAndFileCommands) {
   EXPECT_FALSE(c->ControlConnected());
 }
 
+TEST_P(FtpRealServer, BlockingFolderAndRenameCallsSucceedAndFailAsTheServerSays) {
+  // Names with blanks travel whole.
+  c->SetHostFileName("new folder");
+  EXPECT_TRUE(c->Mkd()) << c->LastResponse();
+  EXPECT_TRUE(QDir(Remote("new folder")).exists());
+  EXPECT_FALSE(c->Mkd()) << "made already";
+  EXPECT_EQ(c->StatusCode(), 550);
+
+  PutRemote("new folder/inside.txt", "x");
+  EXPECT_FALSE(c->Rmd()) << "not empty";
+  EXPECT_EQ(c->StatusCode(), 550);
+  EXPECT_TRUE(QFile::exists(Remote("new folder/inside.txt")));
+
+  c->SetLocalFileName("renamed folder");
+  EXPECT_TRUE(c->Ren()) << c->LastResponse();
+  EXPECT_EQ(Contents(Remote("renamed folder/inside.txt")), "x");
+  c->SetHostFileName("renamed folder/inside.txt");
+  EXPECT_TRUE(c->Dele()) << c->LastResponse();
+  c->SetHostFileName("renamed folder");
+  EXPECT_TRUE(c->Rmd()) << c->LastResponse();
+  EXPECT_FALSE(QDir(Remote("renamed folder")).exists());
+
+  c->SetHostFileName("missing.txt");
+  c->SetLocalFileName("other.txt");
+  EXPECT_FALSE(c->Ren()) << "nothing to rename";
+  EXPECT_EQ(c->StatusCode(), 550);
+  EXPECT_FALSE(QFile::exists(Remote("other.txt")));
+  EXPECT_TRUE(c->Idle());
+}
+
 TEST_P(FtpRealServer, DownloadsOfEverySizeArrive) {
   for (const qint64 size : {0LL, 1LL, 2047LL, 2048LL, 2049LL, 5LL * 1024 * 1024 + 123}) {
     const QString name = QString("f%1.bin").arg(size);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
+#include <QMenu>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -29,6 +30,7 @@
 #include "platform/Shell.h"
 #include "session/LoginForm.h"
 #include "session/SessionState.h"
+#include "transfer/FileActions.h"
 #include "transfer/Katalogstyrning.h"
 #include "transfer/Transferunit.h"
 #include "tests/support/PyFtpdServer.h"
@@ -261,6 +263,33 @@ QImage Login() {
   return Arranged(pages, Qt::Horizontal);
 }
 
+// The context menus of the remote list (one file selected), the remote tree (a
+// folder selected) and the local list (one file selected), during a session.
+QImage FileActionMenus() {
+  QTemporaryDir temp;
+  UseSampleDrives(temp);
+  session::SessionState state;
+  TTransferForm form(state);
+  auto* login = new TForm1(form, state, (temp.path() + "/kavo.ini").toStdString());
+  form.SetLoginForm(login);
+  state.Connected = true;
+  auto* root = new QTreeWidgetItem(form.RemoteTreeView, {"ftp.example.com"});
+  auto* pub = new QTreeWidgetItem(root, {"pub"});
+  form.RemoteTreeView->setCurrentItem(pub);
+  new QTreeWidgetItem(form.RemoteListView, {"README", "1234", "Mar 14 1999"});
+  form.RemoteListView->topLevelItem(0)->setSelected(true);
+  form.LocalDirTree->OpenPath("C:\\DOCUMENTS");
+  AddFile(form.LocalListView, "notes.txt", "2048", "15.03.2024  08:30");
+  form.LocalListView->topLevelItem(0)->setSelected(true);
+  std::vector<QImage> menus;
+  for (QTreeWidget* view : std::initializer_list<QTreeWidget*>{form.RemoteListView, form.RemoteTreeView, form.LocalListView}) {
+    std::unique_ptr<QMenu> menu(form.FileActions->MakeMenu(view));
+    menu->adjustSize();
+    menus.push_back(menu->grab().toImage());
+  }
+  return Arranged(menus, Qt::Horizontal);
+}
+
 const struct {
   const char* name;
   std::function<QImage()> draw;
@@ -272,6 +301,7 @@ const struct {
     {"dirtree", DirTree},
     {"login", Login},
     {"transfer", Transfer},
+    {"file-actions", FileActionMenus},
 };
 
 }  // namespace
