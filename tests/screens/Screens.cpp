@@ -279,7 +279,7 @@ QImage FileActionMenus() {
   new QTreeWidgetItem(form.RemoteListView, {"README", "1234", "Mar 14 1999"});
   form.RemoteListView->topLevelItem(0)->setSelected(true);
   form.LocalDirTree->OpenPath("C:\\DOCUMENTS");
-  AddFile(form.LocalListView, "notes.txt", "2048", "15.03.2024  08:30");
+  new QTreeWidgetItem(form.LocalListView, {"notes.txt", "2048", "15.03.2024  08:30"});
   form.LocalListView->topLevelItem(0)->setSelected(true);
   std::vector<QImage> menus;
   for (QTreeWidget* view : std::initializer_list<QTreeWidget*>{form.RemoteListView, form.RemoteTreeView, form.LocalListView}) {
