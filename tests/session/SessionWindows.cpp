@@ -5,6 +5,7 @@
 
 #include "platform/Drives.h"
 #include "tests/support/FileText.h"
+#include "tests/support/RealFtpServer.h"
 #include "transfer/Katalogstyrning.h"
 
 SessionWindows::SessionWindows()
@@ -64,6 +65,15 @@ void SessionWindows::ConnectTo(peers::FakeFtpServer& server) {
   server.Start();
   UseServer(server.Port(), "anna", "secret");
   login->ConnectButClick();
+}
+
+void SessionWindows::ConnectToWritableFolder(const peers::RealFtpServer& server) {
+  UseServer(server.Port(), server.UserName(), server.Password());
+  login->ConnectButClick();
+  ASSERT_TRUE(state.Connected);
+  QTreeWidgetItem* folder = RemoteNode(server.WritableDir());
+  ASSERT_NE(folder, nullptr);
+  transfer->RemoteTreeView->setCurrentItem(folder);
 }
 
 void SessionWindows::UseServer(std::uint16_t port, const std::string& user, const std::string& password) {

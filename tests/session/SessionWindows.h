@@ -15,6 +15,10 @@
 #include "session/SessionState.h"
 #include "transfer/Transferunit.h"
 
+namespace peers {
+class RealFtpServer;
+}
+
 // How the data connection is made.
 enum class Mode { Active, Passive };
 
@@ -42,6 +46,8 @@ class SessionWindows : public ::testing::Test {
   void ScriptConnect(peers::FakeFtpServer& server, const std::string& rootListing);
   // Starts the script and connects.
   void ConnectTo(peers::FakeFtpServer& server);
+  // Connects to a real server and selects the folder where it takes uploads.
+  void ConnectToWritableFolder(const peers::RealFtpServer& server);
 
   // The log box's lines.
   std::vector<std::string> Log() const;

@@ -80,15 +80,7 @@ class TransferRunsReal : public TransferRuns, public ::testing::WithParamInterfa
     server = GetParam().make();
     ASSERT_TRUE(server->Start());
   }
-  // Connects and selects the folder where the server takes uploads.
-  void ConnectToWritableFolder() {
-    UseServer(server->Port(), server->UserName(), server->Password());
-    login->ConnectButClick();
-    ASSERT_TRUE(state.Connected);
-    QTreeWidgetItem* folder = RemoteNode(server->WritableDir());
-    ASSERT_NE(folder, nullptr);
-    transfer->RemoteTreeView->setCurrentItem(folder);
-  }
+  void ConnectToWritableFolder() { SessionWindows::ConnectToWritableFolder(*server); }
   // A file of the writable folder, below the server's root.
   QString Writable(const std::string& name) const {
     return QDir(QString::fromStdString(server->WritableDir()).mid(1)).filePath(QString::fromStdString(name));

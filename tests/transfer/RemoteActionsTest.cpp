@@ -41,13 +41,7 @@ class RemoteActionsReal : public RemoteActions, public ::testing::WithParamInter
     server = GetParam().make();
     ASSERT_TRUE(server->Start());
   }
-  void ConnectToWritableFolder() {
-    UseServer(server->Port(), server->UserName(), server->Password());
-    login->ConnectButClick();
-    ASSERT_TRUE(state.Connected);
-    ASSERT_NE(Folder(), nullptr);
-    transfer->RemoteTreeView->setCurrentItem(Folder());
-  }
+  void ConnectToWritableFolder() { SessionWindows::ConnectToWritableFolder(*server); }
   QTreeWidgetItem* Folder() const { return RemoteNode(server->WritableDir()); }
   std::string Dir() const { return server->WritableDir(); }
   // A path below the writable folder, as the server names it.
