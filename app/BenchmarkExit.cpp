@@ -41,7 +41,8 @@ class StallWatch : public QObject {
 
   void Finish() {
     Tick();
-    std::printf("STALL %.1f\n", static_cast<double>(longest_) / 1e6);
+    std::printf("STALL %.1f\nSTEP %.1f\n", static_cast<double>(longest_) / 1e6,
+                static_cast<double>(clock_.nsecsElapsed()) / 1e6);
     std::fflush(stdout);
     QCoreApplication::exit(0);
   }

@@ -14,14 +14,17 @@ run. The output ends with one line per scenario and peer:
     RATIO <scenario> <peer> <peer/ours> <ours peak RSS KiB> <peer peak RSS KiB>
 
 A ratio above 1 means that ours is faster. The windowed download is set
-against the headless one, and the program's longest event-loop stall (the
-longest wait of a 10 ms timer during the download) is given, in ms:
+against the headless one, as whole processes and by the program's download
+step alone (its log-in and download, timed by the program: the headless run's
+work without the window's start-up and its 300 ms start timer); the program's
+longest event-loop stall (the longest wait of a 10 ms timer during that step)
+is given in ms:
 
-    WINDOWED gui-download-big <ours windowed / ours headless>
+    WINDOWED gui-download-big <windowed / headless> <download step / headless>
     STALL gui-download-big <longest over the runs> <median over the runs>
 
-Exit status: 0 when every transfer
-succeeded and every file arrived whole, 1 otherwise.
+Exit status: 0 when every transfer succeeded and every file arrived whole,
+1 otherwise.
 """
 
 import argparse
@@ -405,11 +408,12 @@ def report(results):
         say(line)
 
 
-def stall_ms(run):
+def printed_ms(run, word):
+    """A figure that the program printed under its benchmarking switch."""
     for line in run.output.splitlines():
-        if line.startswith("STALL "):
+        if line.startswith(word + " "):
             return float(line.split()[1])
-    raise Failure(f"the program printed no STALL line: {run.output.strip() or 'no output'}")
+    raise Failure(f"the program printed no {word} line: {run.output.strip() or 'no output'}")
 
 
 def windowed_lines(results):
@@ -420,9 +424,11 @@ def windowed_lines(results):
         if not scenario.name.startswith("gui-"):
             continue
         headless = scenario.name[len("gui-"):]
+        step = statistics.median(printed_ms(r, "STEP") for r in runs["ours"]) / 1000
         if headless in medians:
-            lines.append(f"WINDOWED {scenario.name} {medians[scenario.name] / medians[headless]:.3f}")
-        stalls = [stall_ms(r) for r in runs["ours"]]
+            lines.append(f"WINDOWED {scenario.name} {medians[scenario.name] / medians[headless]:.3f} "
+                         f"{step / medians[headless]:.3f}")
+        stalls = [printed_ms(r, "STALL") for r in runs["ours"]]
         lines.append(f"STALL {scenario.name} {max(stalls):.1f} {statistics.median(stalls):.1f}")
     return lines
 
