@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BenchmarkExit.h"
 #include "app/Program.h"
 #include "platform/Dialogs.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName("kavosftp");
   platform::ReportExceptionsInMessageBoxes();
   TProgram program(std::vector<std::string>(argv + 1, argv + argc));
+  ArmBenchmarkExit(*program.TransferForm);
   // The pictures are there once the windows are.
   QApplication::setWindowIcon(QIcon(":/Logo1"));
   return program.Run();

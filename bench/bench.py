@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """The FTP engine against curl and lftp, side by side, on one vsftpd on 127.0.0.1.
 
-Started by bench/run, which builds the engine's client (kavo_bench) and passes
-it with --client. For each scenario the clients run in turn (ours, curl, lftp,
+Started by bench/run, which builds the engine's client (kavo_bench) and the
+program (KavosFTP) and passes them with --client and --program. The program
+runs one scenario, gui-download-big: its command-line download under the
+offscreen platform, ended by its benchmarking switch (KAVO_BENCH_EXIT) once
+the download has returned. For each scenario the clients run in turn (ours, curl, lftp,
 ours, curl, lftp, ...) after a warm-up; every run is a whole process, timed
 from its start to its exit, with its CPU time and peak resident memory taken
 from the kernel (wait4). Every file is compared with its source after every
@@ -10,8 +13,18 @@ run. The output ends with one line per scenario and peer:
 
     RATIO <scenario> <peer> <peer/ours> <ours peak RSS KiB> <peer peak RSS KiB>
 
-A ratio above 1 means that ours is faster. Exit status: 0 when every transfer
-succeeded and every file arrived whole, 1 otherwise.
+A ratio above 1 means that ours is faster. The windowed download is set
+against the headless one, as whole processes and by the program's download
+step alone (its log-in and download, timed by the program: the headless run's
+work without the window's start-up and its 300 ms start timer); the program's
+longest event-loop stall (the longest wait of a 10 ms timer during that step)
+is given in ms:
+
+    WINDOWED gui-download-big <windowed / headless> <download step / headless>
+    STALL gui-download-big <longest over the runs> <median over the runs>
+
+Exit status: 0 when every transfer succeeded and every file arrived whole,
+1 otherwise.
 """
 
 import argparse
@@ -34,7 +47,7 @@ MiB = 1 << 20
 FULL = dict(big=256 * MiB, small=1 * MiB, many=100, many_size=10 * KiB, pairs=7, warmups=1, quiet_wait=90)
 SMOKE = dict(big=3 * MiB + 123, small=64 * KiB, many=5, many_size=10 * KiB, pairs=1, warmups=0, quiet_wait=0)
 
-SCENARIOS = ("download-big", "upload-big", "download-small", "download-many")
+SCENARIOS = ("download-big", "upload-big", "download-small", "download-many", "gui-download-big")
 PEERS = ("curl", "lftp")
 CLIENTS = ("ours",) + PEERS
 
@@ -171,21 +184,21 @@ class Vsftpd:
 
 
 class Run:
-    def __init__(self, wall, cpu, rss):
-        self.wall, self.cpu, self.rss = wall, cpu, rss
+    def __init__(self, wall, cpu, rss, output):
+        self.wall, self.cpu, self.rss, self.output = wall, cpu, rss, output
 
 
 def run_once(command, work):
-    """Runs a client to its end; returns its wall time, CPU time and peak RSS.
+    """Runs a client to its end; returns its wall time, CPU time, peak RSS and output.
 
     The client is started by GNU time, whose own resident size is small: a
     process's peak RSS includes that of the process it was forked from (the
     kernel keeps the larger at exec), and Python's is larger than a client's."""
     rss_file = os.path.join(work, "rss")
-    with tempfile.TemporaryFile(dir=work) as errors:
+    with tempfile.TemporaryFile(dir=work) as output, tempfile.TemporaryFile(dir=work) as errors:
         start = time.perf_counter()
         process = subprocess.Popen([TIME, "-f", "%M", "-o", rss_file] + command, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=errors)
+                                   stdout=output, stderr=errors)
         _, status, usage = os.wait4(process.pid, 0)
         wall = time.perf_counter() - start
         process.returncode = os.waitstatus_to_exitcode(status)
@@ -193,10 +206,12 @@ def run_once(command, work):
             errors.seek(0)
             text = errors.read().decode(errors="replace").strip()
             raise Failure(f"exit status {process.returncode}: {text or 'no message'}")
+        output.seek(0)
+        text = output.read().decode(errors="replace")
     with open(rss_file) as f:
         rss = int(f.read().split()[-1])
     # The CPU time of time itself, a millisecond or less, is counted for both clients.
-    return Run(wall, usage.ru_utime + usage.ru_stime, rss)
+    return Run(wall, usage.ru_utime + usage.ru_stime, rss, text)
 
 
 def time_wait_count():
@@ -243,7 +258,7 @@ def remove(path):
         os.remove(path)
 
 
-def build_scenarios(sizes, server, client, work):
+def build_scenarios(sizes, server, client, program, work):
     url = f"ftp://127.0.0.1:{server.port}"
     curl = ["curl", "-s", "--disable-eprt", "-P", "127.0.0.1"]
 
@@ -258,6 +273,14 @@ def build_scenarios(sizes, server, client, work):
 
     def human(size):
         return f"{size // MiB} MiB" if size % MiB == 0 else f"{size // KiB} KiB" if size % KiB == 0 else f"{size} B"
+
+    home = os.path.join(work, "home")
+    os.makedirs(home, exist_ok=True)
+
+    def windowed(remote, local):
+        # Its own home: the program's profile file must not touch the user's.
+        return ["env", "QT_QPA_PLATFORM=offscreen", "KAVO_BENCH_EXIT=1", f"HOME={home}",
+                f"XDG_CONFIG_HOME={home}", program, f"ftp://anonymous:bench@127.0.0.1:{server.port}/{remote}", local]
 
     def download(name, title, remote_names):
         total = sum(os.path.getsize(os.path.join(server.root, r)) for r in remote_names)
@@ -274,6 +297,8 @@ def build_scenarios(sizes, server, client, work):
 
         def commands(who):
             folder, pairs = files(who)
+            if who == "ours" and name.startswith("gui-"):
+                return windowed(remote_names[0], pairs[0][1])
             if who == "ours":
                 args = [client, "127.0.0.1", str(server.port), "get"]
                 for remote, (_, local) in zip(remote_names, pairs):
@@ -332,6 +357,7 @@ def build_scenarios(sizes, server, client, work):
     upload("upload-big", f"upload of {human(sizes['big'])}", local_big)
     download("download-small", f"download of {human(sizes['small'])}, one session", ["small.bin"])
     download("download-many", f"{sizes['many']} files of {human(sizes['many_size'])} in one session", many)
+    download("gui-download-big", f"download of {human(sizes['big'])} by the program, windowed", ["big.bin"])
     return scenarios
 
 
@@ -358,7 +384,7 @@ def measure(scenario, sizes, work):
 
 def report(results):
     say()
-    say(f"{'scenario':<16}{'client':<7}{'median s':>10}{'MiB/s':>9}{'CPU s':>8}{'peak RSS KiB':>14}"
+    say(f"{'scenario':<18}{'client':<7}{'median s':>10}{'MiB/s':>9}{'CPU s':>8}{'peak RSS KiB':>14}"
         f"{'peer/ours':>11}")
     lines = []
     for scenario, runs in results:
@@ -370,21 +396,47 @@ def report(results):
             medians[who] = (wall, rss)
             rate = scenario.total_bytes / MiB / wall if wall > 0 else float("inf")
             ratio = f"{wall / medians['ours'][0]:.2f}" if who != "ours" else ""
-            say(f"{scenario.name if who == 'ours' else '':<16}{who:<7}{wall:>10.4f}{rate:>9.1f}{cpu:>8.3f}"
+            say(f"{scenario.name if who == 'ours' else '':<18}{who:<7}{wall:>10.4f}{rate:>9.1f}{cpu:>8.3f}"
                 f"{rss:>14}{ratio:>11}")
         for who in CLIENTS:
-            say(f"{'':<16}  {who} runs: " + " ".join(f"{r.wall:.4f}" for r in runs[who]))
+            say(f"{'':<18}  {who} runs: " + " ".join(f"{r.wall:.4f}" for r in runs[who]))
         for peer in PEERS:
             lines.append(f"RATIO {scenario.name} {peer} {medians[peer][0] / medians['ours'][0]:.3f} "
                          f"{medians['ours'][1]} {medians[peer][1]}")
     say()
-    for line in lines:
+    for line in lines + windowed_lines(results):
         say(line)
+
+
+def printed_ms(run, word):
+    """A figure that the program printed under its benchmarking switch."""
+    for line in run.output.splitlines():
+        if line.startswith(word + " "):
+            return float(line.split()[1])
+    raise Failure(f"the program printed no {word} line: {run.output.strip() or 'no output'}")
+
+
+def windowed_lines(results):
+    """The windowed download against the headless one, and the program's stalls."""
+    medians = {scenario.name: statistics.median(r.wall for r in runs["ours"]) for scenario, runs in results}
+    lines = []
+    for scenario, runs in results:
+        if not scenario.name.startswith("gui-"):
+            continue
+        headless = scenario.name[len("gui-"):]
+        step = statistics.median(printed_ms(r, "STEP") for r in runs["ours"]) / 1000
+        if headless in medians:
+            lines.append(f"WINDOWED {scenario.name} {medians[scenario.name] / medians[headless]:.3f} "
+                         f"{step / medians[headless]:.3f}")
+        stalls = [printed_ms(r, "STALL") for r in runs["ours"]]
+        lines.append(f"STALL {scenario.name} {max(stalls):.1f} {statistics.median(stalls):.1f}")
+    return lines
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--client", required=True, help="the engine's benchmark client (kavo_bench)")
+    parser.add_argument("--program", required=True, help="the program (KavosFTP)")
     parser.add_argument("--smoke", action="store_true", help="tiny sizes, one pair, no warm-up")
     parser.add_argument("--only", action="append", choices=SCENARIOS,
                         help="run only this scenario (may be repeated)")
@@ -403,7 +455,8 @@ def main():
         server.start()
         say(f"vsftpd on 127.0.0.1:{server.port}, pid {server.process.pid}; "
             f"{sizes['pairs']} pairs after {sizes['warmups']} warm-up(s) per scenario")
-        scenarios = build_scenarios(sizes, server, os.path.abspath(args.client), work)
+        scenarios = build_scenarios(sizes, server, os.path.abspath(args.client), os.path.abspath(args.program),
+                                    work)
         results = []
         for scenario in scenarios:
             if args.only and scenario.name not in args.only:

@@ -18,8 +18,10 @@ namespace {
 // Platform socket types.
 constexpr int kStream = SOCK_STREAM;
 constexpr int kDatagram = SOCK_DGRAM;
-// Handler calls per read event while the peer keeps sending.
-constexpr int kReadRoundsPerEvent = 64;
+// Handler calls per read event while the peer keeps sending. Few enough that
+// one event's reads (eight transfer blocks, about 2 MiB) keep a window's event
+// loop waiting a few milliseconds at most; more gain no speed.
+constexpr int kReadRoundsPerEvent = 8;
 
 int LiveObjects = 0;
 
