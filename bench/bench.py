@@ -14,13 +14,15 @@ run. The output ends with one line per scenario and peer:
     RATIO <scenario> <peer> <peer/ours> <ours peak RSS KiB> <peer peak RSS KiB>
 
 A ratio above 1 means that ours is faster. The windowed download is set
-against the headless one, as whole processes and by the program's download
-step alone (its log-in and download, timed by the program: the headless run's
-work without the window's start-up and its 300 ms start timer); the program's
-longest event-loop stall (the longest wait of a 10 ms timer during that step)
-is given in ms:
+against the headless one three ways, each timed by the program except the
+whole process: the whole process; its start-up step (log-in with the
+listings that fill the windows, and the download: the program without its
+start and its 300 ms start timer); and the download alone (from SIZE to the
+end of the get, the part the headless run's whole process also contains).
+The program's longest event-loop stall (the longest wait of a 10 ms timer
+during the step) is given in ms:
 
-    WINDOWED gui-download-big <windowed / headless> <download step / headless>
+    WINDOWED gui-download-big <windowed / headless> <step / headless> <download / headless>
     STALL gui-download-big <longest over the runs> <median over the runs>
 
 Exit status: 0 when every transfer succeeded and every file arrived whole,
@@ -425,9 +427,10 @@ def windowed_lines(results):
             continue
         headless = scenario.name[len("gui-"):]
         step = statistics.median(printed_ms(r, "STEP") for r in runs["ours"]) / 1000
+        download = statistics.median(printed_ms(r, "DOWNLOAD") for r in runs["ours"]) / 1000
         if headless in medians:
             lines.append(f"WINDOWED {scenario.name} {medians[scenario.name] / medians[headless]:.3f} "
-                         f"{step / medians[headless]:.3f}")
+                         f"{step / medians[headless]:.3f} {download / medians[headless]:.3f}")
         stalls = [printed_ms(r, "STALL") for r in runs["ours"]]
         lines.append(f"STALL {scenario.name} {max(stalls):.1f} {statistics.median(stalls):.1f}")
     return lines
