@@ -73,9 +73,9 @@ void TCustomFtpCli::ConnectPassive(std::uint16_t Port) {
   DataSocket->SetProto("tcp");
   DataSocket->SetAddr(inet_ntoa(peer));
   DataSocket->SetPort(std::to_string(Port));
-  // A lingering close would wait for the unanswered opening of a connection
-  // that never came about; a retrieval sends nothing and a store turns
-  // lingering off when it starts, so there is nothing else to wait for.
+  // The data socket serves every request, so its close is set afresh here:
+  // a plain close, since a retrieval leaves nothing unsent and a store sets
+  // its own lingering when it starts.
   DataSocket->SetLingerOnOff(TSocketLingerOnOff::wsLingerOff);
   DataSocket->OnSessionConnected = [this](QObject*, std::uint16_t e) { PassiveConnected(e); };
   try {
