@@ -125,9 +125,9 @@ void TTransferForm::SetUpControls() {
 
   RadioGroup1->SetItems({"Binary", "Text"});
 
-  // The classic bar of blocks, drawn with plain rectangles: a fast transfer
-  // moves it a hundred times, and the default style strokes antialiased
-  // outlines and gradients on every move, a third of a large download's time.
+  // The classic bar, drawn with plain rectangles: a transfer moves it once per
+  // per cent, and the default style strokes antialiased outlines and fills
+  // gradients on every move, a quarter of a fast download's time.
   if (QStyle* blocks = QStyleFactory::create("Windows")) {
     blocks->setParent(ProgressBar1);
     ProgressBar1->setStyle(blocks);
