@@ -1,11 +1,13 @@
 include(GoogleTest)
 
-# kavo_add_test(<name> SOURCES ... LIBS ... [TIMEOUT seconds] [THREADS])
+# kavo_add_test(<name> SOURCES ... LIBS ... [TIMEOUT seconds] [THREADS] [FAST] [E2E])
 # One executable per subsystem; each test case runs as its own CTest test with a
-# time limit, offscreen, so a hang fails instead of blocking the run. THREADS
-# labels the tests "threads": the ThreadSanitizer run (scripts/test) runs those.
+# time limit, offscreen, so a hang fails instead of blocking the run. Labels for
+# scripts/test: THREADS "threads" (run again under ThreadSanitizer); FAST "fast"
+# (no server, no other process, no window: run first); E2E "e2e" (the real
+# program on an X server, run in the plain build under memcheck only).
 function(kavo_add_test name)
-  cmake_parse_arguments(ARG "THREADS" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS;FAST;E2E" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 60)
   endif()
@@ -13,9 +15,12 @@ function(kavo_add_test name)
   target_link_libraries(${name} PRIVATE kavo_test_main ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KAVO_OUTPUT_DIR})
   set(labels "")
-  if(ARG_THREADS)
-    set(labels threads)
-  endif()
+  foreach(label THREADS FAST E2E)
+    if(ARG_${label})
+      string(TOLOWER ${label} lower)
+      list(APPEND labels ${lower})
+    endif()
+  endforeach()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
