@@ -1,7 +1,9 @@
 // The file actions' context menus and keys on the three views. A menu shows
 // its entries enabled as things stand when it opens; a key checks the same
 // when pressed, so neither starts anything while a request, listing, transfer
-// or action runs.
+// or action runs. A menu's entry runs once the menu has closed and its own
+// handling of the click or key has returned: the entry's dialog and waits let
+// messages through, and one of them deletes the menu.
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -67,7 +69,8 @@ QMenu* TFileActions::MakeMenu(QTreeWidget* View) {
     QAction* action = menu->addAction(QString::fromUtf8(command.caption));
     action->setEnabled(command.enabled);
     if (command.run)
-      connect(action, &QAction::triggered, this, [this, run = command.run] { platform::RunGuarded([&] { (this->*run)(); }); });
+      connect(action, &QAction::triggered, this,
+              [this, run = command.run] { platform::RunGuardedLater(this, [this, run] { (this->*run)(); }); });
   }
   return menu;
 }

@@ -152,8 +152,9 @@ void TTransferForm::BindHandlers() {
   bind(SpeedButton4, &TTransferForm::SpeedButton4Click);
   bind(SpeedButton5, &TTransferForm::SpeedButton5Click);
   bind(SpeedButton6, &TTransferForm::SpeedButton6Click);
-  connect(Exit1, &QAction::triggered, this, [this] { platform::RunGuarded([this] { Exit1Click(); }); });
-  connect(About1, &QAction::triggered, this, [this] { platform::RunGuarded([this] { About1Click(); }); });
+  // A menu's entry runs once the menu's own handling of the click or key has returned.
+  connect(Exit1, &QAction::triggered, this, [this] { platform::RunGuardedLater(this, [this] { Exit1Click(); }); });
+  connect(About1, &QAction::triggered, this, [this] { platform::RunGuardedLater(this, [this] { About1Click(); }); });
   connect(&Timer1, &QTimer::timeout, this, [this] { platform::RunGuarded([this] { Timer1Timer(); }); });
   // A folder clicked while the session is gone: the user hears of it, once
   // the click is over (connecting again empties the tree it came from).

@@ -2,6 +2,7 @@
 // Both windows for the tests of the file actions, with the selection and the
 // context menus at hand.
 
+#include <QCoreApplication>
 #include <QMenu>
 
 #include <algorithm>
@@ -32,13 +33,15 @@ class FileActionsWindows : public SessionWindows {
       if (action->isEnabled()) enabled.push_back(action->text().toStdString());
     return enabled;
   }
-  // Runs the enabled entry of a view's context menu with this caption.
+  // Runs the enabled entry of a view's context menu with this caption, to its
+  // end (the entry runs from the message loop, after the menu's own handling).
   void Choose(QTreeWidget* view, const std::string& caption) {
     std::unique_ptr<QMenu> menu(transfer->FileActions->MakeMenu(view));
     for (QAction* action : menu->actions())
       if (action->text().toStdString() == caption) {
         ASSERT_TRUE(action->isEnabled()) << caption;
         action->trigger();
+        QCoreApplication::sendPostedEvents(transfer->FileActions, QEvent::MetaCall);
         return;
       }
     FAIL() << "no entry " << caption;
