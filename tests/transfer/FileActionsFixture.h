@@ -2,8 +2,10 @@
 // Both windows for the tests of the file actions, with the selection and the
 // context menus at hand.
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
+#include <QPointer>
 
 #include <algorithm>
 #include <memory>
@@ -32,6 +34,14 @@ class FileActionsWindows : public SessionWindows {
     for (const QAction* action : menu->actions())
       if (action->isEnabled()) enabled.push_back(action->text().toStdString());
     return enabled;
+  }
+  // Opens a view's context menu as a right click does: the menu the user sees,
+  // deleted when it closes. Null when none opened.
+  static QPointer<QMenu> OpenMenu(QTreeWidget* view) {
+    const QPoint at(20, 20);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &click);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
   }
   // Runs the enabled entry of a view's context menu with this caption, to its
   // end (the entry runs from the message loop, after the menu's own handling).

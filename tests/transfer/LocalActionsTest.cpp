@@ -2,13 +2,10 @@
 // test's own home, new folder, refresh, open and upload, from the keys and the
 // context menu.
 
-#include <QApplication>
-#include <QContextMenuEvent>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QTest>
 
 #include <algorithm>
@@ -119,9 +116,7 @@ TEST_F(LocalActions, AMenuEntryRunsOnlyOnceTheMenuHasHandledItsKey) {
   // entry chosen with its key. The new folder is shown by reading the tree
   // again, whose pass over the messages deletes the closed menu: that must not
   // happen while the menu's own handling of the key is still under way.
-  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20));
-  QApplication::sendEvent(transfer->LocalListView->viewport(), &click);
-  const QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  const QPointer<QMenu> menu = OpenMenu(transfer->LocalListView);
   ASSERT_TRUE(menu);
   TestDialogs().QueueInput("Crash Test");
   QTest::keyClick(menu, Qt::Key_N);
