@@ -165,7 +165,9 @@ DWORD TDirTree::GetDriveMask() const {
 }
 
 void TDirTree::LoadDrives() {
-  if (!FHandle) return;
+  // A load asked for while this one lets messages through (F5 pressed again)
+  // is this one: the drive table is read after that pass.
+  if (!FHandle || FLoadingDrives) return;
   WaitCursor wait;
   {
     ChangeLockHold hold(*this);

@@ -597,6 +597,22 @@ TEST_F(DirTree, ADeviceChangeDuringAReloadAddsNoDriveTwice) {
   EXPECT_EQ(Captions(Tree()), (std::vector<std::string>{" (C:)", " (D:)"}));
 }
 
+TEST_F(DirTree, AReloadAskedForDuringAReloadAddsNoDriveTwice) {
+  Tree().OpenPath("c:\\data");
+  AddDrive('D');
+  // F5 pressed while the tree reads the drives again: the key waits in the
+  // queue until the reload lets messages through.
+  int nested = 0;
+  QMetaObject::invokeMethod(
+      &Tree(), [&] { ++nested, Tree().Reload(); }, Qt::QueuedConnection);
+  Tree().Reload();
+  peers::Settle(50);
+  EXPECT_EQ(nested, 1);
+  EXPECT_EQ(Captions(Tree()), (std::vector<std::string>{" (C:)", " (D:)"}));
+  EXPECT_EQ(Tree().GetSelectedPath(), "C:\\DATA\\");
+  EXPECT_EQ(Tree().ChangeLock(), 0);
+}
+
 TEST_F(DirTree, ADestroyedTreeHearsOfNoMoreDeviceChanges) {
   Tree();
   tree_.reset();
