@@ -238,6 +238,12 @@ bool TTransferForm::ParseDirEntry(std::string_view line) {
   auto entry = transfer::ParseListingLine(line);
   const bool listed = entry.has_value();
   if (!listed) entry.emplace();
+  // A link taken for a file goes by its own name, the text before " -> ": the
+  // name that is requested, looked up and copied into the local list.
+  if (listed && !entry->isDir && (line[0] == 'l' || line[0] == 'L')) {
+    const std::size_t arrow = entry->name.find(" -> ");
+    if (arrow != std::string::npos) entry->name.resize(arrow);
+  }
   FState.EntryName = std::move(entry->name);
   FState.EntrySize = std::move(entry->size);
   FState.EntryDate = std::move(entry->date);
