@@ -4,6 +4,7 @@
 // server has dropped is reported with an offer to connect again.
 
 #include <QDir>
+#include <QFile>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
@@ -95,6 +96,42 @@ TEST_F(Drops, EachDropMovesTheFilesTheWayItGoes) {
     EXPECT_NE(std::find(local.begin(), local.end(), name), local.end()) << name;
   EXPECT_TRUE(transfer->LocalListView->selectedItems().isEmpty()) << "an upload drop clears the local selection";
   EXPECT_TRUE(TestDialogs().History().empty());
+}
+
+TEST_F(Drops, ALinkListedAsAFileGoesByItsOwnName) {
+  ASSERT_TRUE(QFile::link("a.txt", QDir(server.Root()).filePath("link-to-001")));
+  transfer->RemoteTreeViewChange(transfer->RemoteTreeView->topLevelItem(0));
+  ASSERT_EQ(RemoteFiles(), (Lines{"B.bin", "a.txt", "link-to-001"}));
+
+  // Fetched by its name, and copied into the local list under it.
+  Select(transfer->RemoteListView, {"link-to-001"});
+  transfer->Memo1->clear();
+  transfer->RemoteListViewDragDrop(transfer->LocalListView, transfer->RemoteListView);
+  EXPECT_EQ(Transfers(), Lines{"> RETR link-to-001"});
+  EXPECT_EQ(ReadFileText(driveC.filePath("link-to-001").toStdString()), "alpha");
+  EXPECT_EQ(state.LastErrorCode, 0);
+  const Lines local = LocalNames();
+  EXPECT_EQ(std::count(local.begin(), local.end(), "link-to-001"), 1);
+
+  // An upload of that name finds it listed, and asks before appending.
+  Select(transfer->LocalListView, {"link-to-001"});
+  TestDialogs().QueueConfirm(false);
+  transfer->RemoteListViewDragDrop(transfer->RemoteListView, transfer->LocalListView);
+  ASSERT_EQ(TestDialogs().History().size(), 1u);
+  EXPECT_EQ(TestDialogs().History()[0].text, "File allready exists, do you whant to append upload ? ");
+}
+
+TEST_F(Drops, AfterADownloadRunTheLocalListShowsWhatTheFolderHolds) {
+  // Listed, then gone from the server when its turn comes: its download fails
+  // (550), the others arrive, and the local list shows those.
+  ASSERT_TRUE(server.WriteFile("gone.txt", "gone"));
+  transfer->RemoteTreeViewChange(transfer->RemoteTreeView->topLevelItem(0));
+  ASSERT_TRUE(QFile::remove(QDir(server.Root()).filePath("gone.txt")));
+  login->ForceLowerCB->setChecked(false);
+  Select(transfer->RemoteListView, {"B.bin", "a.txt", "gone.txt"});
+  transfer->RemoteListViewDragDrop(transfer->LocalListView, transfer->RemoteListView);
+  EXPECT_EQ(state.LastErrorCode, 550);
+  EXPECT_EQ(LocalNames(), (Lines{"B.bin", "Up.txt", "a.txt"}));
 }
 
 TEST_F(Drops, WithoutForcedLowerCaseALocalNameGoesUpAsItIsOnDisk) {
