@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include "controls/DirTree.h"
 #include "platform/RunGuarded.h"
 #include "transfer/FileActions.h"
 #include "transfer/Transferunit.h"
@@ -31,6 +32,7 @@ TFileActions::TFileActions(TTransferForm& Form) : QObject(&Form), Form(Form) {
     });
     view->installEventFilter(this);
   }
+  Form.LocalDirTree->installEventFilter(this);
 }
 
 QMenu* TFileActions::MakeMenu(QTreeWidget* View) {
@@ -88,6 +90,8 @@ bool TFileActions::eventFilter(QObject* Watched, QEvent* Event) {
     if (key == Qt::Key_Delete) run = &TFileActions::RemoveRemoteFolder;
     if (key == Qt::Key_F5) run = &TFileActions::RefreshRemote;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) run = &TFileActions::OpenRemoteFolder;
+  } else if (Watched == Form.LocalDirTree) {
+    if (key == Qt::Key_F5) run = &TFileActions::RefreshLocal;
   } else if (Watched == Form.LocalListView) {
     if (key == Qt::Key_F2) run = &TFileActions::RenameLocalFile;
     if (key == Qt::Key_Delete) run = &TFileActions::DeleteLocalFiles;

@@ -130,6 +130,17 @@ TEST_F(LocalActions, AMenuEntryRunsOnlyOnceTheMenuHasHandledItsKey) {
   EXPECT_TRUE(peers::WaitUntil([&] { return menu.isNull(); }));
 }
 
+TEST_F(LocalActions, F5OnTheTreeShowsFoldersMadeAndRemovedMeanwhile) {
+  QDir(driveC.path()).mkpath("made/inside");
+  QTest::keyClick(transfer->LocalDirTree, Qt::Key_F5);
+  ASSERT_NE(transfer->LocalDirTree->FindNodeByPath("C:\\MADE\\"), nullptr);
+  EXPECT_EQ(transfer->LocalDirTree->GetSelectedPath(), "C:\\");
+
+  QDir(driveC.filePath("made")).removeRecursively();
+  QTest::keyClick(transfer->LocalDirTree, Qt::Key_F5);
+  EXPECT_EQ(transfer->LocalDirTree->FindNodeByPath("C:\\MADE\\"), nullptr);
+}
+
 TEST_F(LocalActions, OpenAndTheMenuFollowTheSelectionAndNothingStartsDuringATransfer) {
   EXPECT_EQ(EnabledEntries(), (Lines{"&New folder", "Re&fresh\tF5"}));
   SelectFiles({"a.txt"});
