@@ -75,12 +75,15 @@ void TTransferForm::SetUpControls() {
 
   for (QTreeWidget* list : {RemoteListView, LocalListView}) {
     list->setFont(PixelFont("Arial", 12));
+    // Size and date keep their widths; the name takes what the list has to spare.
     list->header()->resizeSection(0, 350);
     list->header()->resizeSection(1, 130);
     list->header()->resizeSection(2, 140);
-    // Kept sorted by name; the headers do not re-sort.
+    list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // Sorted by name at first; a click on a header sorts by its column, a
+    // second one the other way round.
+    list->setSortingEnabled(true);
     list->sortByColumn(0, Qt::AscendingOrder);
-    list->header()->setSectionsClickable(false);
   }
   RemoteTreeView->sortByColumn(0, Qt::AscendingOrder);
   connect(RemoteTreeView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QTest>
 
 #include "platform/Drives.h"
 #include "tests/support/FileText.h"
@@ -125,6 +127,18 @@ std::vector<std::string> SessionWindows::ChildNames(const QTreeWidgetItem* node)
   std::vector<std::string> names;
   for (int i = 0; node && i < node->childCount(); ++i) names.push_back(RemoteName(node->child(i)));
   return names;
+}
+
+Qt::SortOrder SessionWindows::ClickHeader(QTreeWidget* list, int column) {
+  if (!transfer->isVisible()) {
+    transfer->show();
+    transfer->Timer1.stop();
+  }
+  QHeaderView* header = list->header();
+  const QPoint inside(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, 5);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, inside);
+  EXPECT_EQ(header->sortIndicatorSection(), column);
+  return header->sortIndicatorOrder();
 }
 
 QTreeWidgetItem* SessionWindows::RemoteNode(const std::string& path) const {

@@ -1,9 +1,14 @@
 // The transfer window's local list, and the rules of a drop that need no server:
 // which drags are accepted, and which dropped entries join the target list.
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+
+#include <algorithm>
+#include <set>
 
 #include "tests/session/SessionWindows.h"
 #include "tests/support/FileText.h"
@@ -87,6 +92,39 @@ TEST_F(LocalList, ShowsTheFilesOfTheSelectedFolderAsTheyAreOnDisk) {
   EXPECT_FALSE(report->icon(0).isNull());
 }
 
+TEST_F(LocalList, AClickOnAColumnHeaderSortsByItEitherWay) {
+  const struct {
+    const char* name;
+    int size;
+    QDateTime written;
+  } files[] = {{"a.txt", 1000, QDateTime(QDate(1999, 3, 14), QTime(12, 0))},
+               {"b.txt", 30, QDateTime::currentDateTime().addDays(-2)},
+               {"c.txt", 200, QDateTime(QDate(2010, 12, 25), QTime(8, 0))}};
+  for (const auto& f : files) {
+    Put(f.name, std::string(f.size, 'x'));
+    QFile file(driveC.filePath(f.name));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(f.written, QFileDevice::FileModificationTime));
+  }
+  transfer->LocalDirTree->OpenPath("C:\\");
+  transfer->LocalDirTreeChange();
+  const struct {
+    int column;
+    Lines ascending;
+  } cases[] = {{1, {"b.txt", "c.txt", "a.txt"}}, {2, {"a.txt", "c.txt", "b.txt"}}, {0, {"a.txt", "b.txt", "c.txt"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.column);
+    std::set<Qt::SortOrder> orders;
+    for (int click = 0; click < 2; ++click) {
+      const Qt::SortOrder order = ClickHeader(transfer->LocalListView, c.column);
+      orders.insert(order);
+      Lines expected = c.ascending;
+      if (order == Qt::DescendingOrder) std::reverse(expected.begin(), expected.end());
+      EXPECT_EQ(Names(transfer->LocalListView), expected);
+    }
+    EXPECT_EQ(orders.size(), 2u) << "a second click turns the order round";
+  }
+}
+
 TEST_F(LocalList, AFolderOf45FilesLetsTheMessagesThroughTwice) {
   for (int i = 0; i < 45; ++i) Put(QString("f%1.txt").arg(i, 2, 10, QChar('0')), "x");
   TurnCounter counter;
@@ -135,7 +173,7 @@ TEST_F(LocalList, ADragIsAcceptedFromTheOtherListOnly) {
 TEST_F(LocalList, DroppedEntriesJoinTheTargetUnlessTheirExactNameIsThereOrARequestFailed) {
   const auto fill = [](QTreeWidget* list, const Lines& names) {
     list->clear();
-    for (const std::string& name : names) list->addTopLevelItem(MakeListItem(name, "12", "1.1.2026  10:00", {}));
+    for (const std::string& name : names) list->addTopLevelItem(MakeListItem(name, "12", "1.1.2026  10:00", {}, std::nullopt));
   };
   const struct {
     std::uint16_t lastError;

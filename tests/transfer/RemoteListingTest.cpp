@@ -4,9 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 
 #include "tests/session/SessionWindows.h"
 #include "tests/support/RealFtpServers.h"
@@ -117,6 +120,42 @@ TEST_F(RemoteListing, TheListingFileFillsTheTreeWithFoldersAndTheListWithFiles) 
   LoadListingFile(*transfer, root);
   EXPECT_EQ(RemoteFiles(), Lines{});
   EXPECT_EQ(ChildNames(root).size(), 3u);
+}
+
+TEST_F(RemoteListing, AClickOnAColumnHeaderSortsByItEitherWay) {
+  QTreeWidgetItem* root = AddRoot();
+  const std::string listing =
+      "-rw-r--r--   1 owner    group        1000 Mar 14  1999 a.txt\r\n"
+      "-rw-r--r--   1 owner    group          30 Jan  1 00:00 b.txt\r\n"
+      "-rw-r--r--   1 owner    group         200 Dec 25  2010 c.txt\r\n"
+      "crw-rw-rw-   1 owner    group       4,  1 Jan  1  2000 d.dev\r\n";
+  WriteListingFile(listing);
+  LoadListingFile(*transfer, root);
+  const struct {
+    int column;
+    Lines ascending;
+  } cases[] = {{1, {"d.dev", "b.txt", "c.txt", "a.txt"}},  // as numbers; a device's size is none
+               {2, {"a.txt", "d.dev", "c.txt", "b.txt"}},  // 1999, 2000, 2010, this year's
+               {0, {"a.txt", "b.txt", "c.txt", "d.dev"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.column);
+    std::set<Qt::SortOrder> orders;
+    for (int click = 0; click < 2; ++click) {
+      const Qt::SortOrder order = ClickHeader(transfer->RemoteListView, c.column);
+      orders.insert(order);
+      Lines expected = c.ascending;
+      if (order == Qt::DescendingOrder) std::reverse(expected.begin(), expected.end());
+      EXPECT_EQ(RemoteFiles(), expected);
+    }
+    EXPECT_EQ(orders.size(), 2u) << "a second click turns the order round";
+  }
+  // A new listing keeps the order chosen.
+  ClickHeader(transfer->RemoteListView, 1);
+  const Qt::SortOrder order = transfer->RemoteListView->header()->sortIndicatorOrder();
+  LoadListingFile(*transfer, root);
+  Lines expected = cases[0].ascending;
+  if (order == Qt::DescendingOrder) std::reverse(expected.begin(), expected.end());
+  EXPECT_EQ(RemoteFiles(), expected);
 }
 
 TEST_F(RemoteListing, NamesAreKeptAsTheServerListedThem) {
