@@ -179,6 +179,11 @@ bool WritePrivateProfileStringA(const std::string& section, const std::string& k
   return Save(*file);
 }
 
+bool ProfileSectionExists(const std::string& section, const std::string& fileName) {
+  const auto file = Load(fileName);
+  return file && !file->Sections(section).empty();
+}
+
 bool EraseProfileSection(const std::string& section, const std::string& fileName) {
   auto file = Load(fileName);
   if (!file) return false;

@@ -116,7 +116,7 @@ void TForm1::FormCreate() {
   State.TransferActive = false;
   PortEdit->setText("21");
   SaveProfileCB->setChecked(true);
-  ForceLowerCB->setChecked(true);
+  ForceLowerCB->setChecked(false);
   AutoDirCB->setChecked(true);
   State.Connected = false;
   session::ProfileView view = CurrentProfile();
@@ -200,7 +200,7 @@ void TForm1::NewSiteButClick() {
   UserNameEdit->clear();
   PasswordEdit->clear();
   PortEdit->setText("21");
-  ForceLowerCB->setChecked(true);
+  ForceLowerCB->setChecked(false);
   AutoDirCB->setChecked(true);
   PassiveCB->setChecked(false);
   if (SaveProfileCB->isChecked()) UpdateProfile();

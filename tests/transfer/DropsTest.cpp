@@ -63,6 +63,7 @@ class Drops : public SessionWindows {
 }  // namespace
 
 TEST_F(Drops, EachDropMovesTheFilesTheWayItGoes) {
+  login->ForceLowerCB->setChecked(true);
   const struct {
     const char* what;
     QTreeWidget* source;
@@ -127,18 +128,24 @@ TEST_F(Drops, AfterADownloadRunTheLocalListShowsWhatTheFolderHolds) {
   ASSERT_TRUE(server.WriteFile("gone.txt", "gone"));
   transfer->RemoteTreeViewChange(transfer->RemoteTreeView->topLevelItem(0));
   ASSERT_TRUE(QFile::remove(QDir(server.Root()).filePath("gone.txt")));
-  login->ForceLowerCB->setChecked(false);
   Select(transfer->RemoteListView, {"B.bin", "a.txt", "gone.txt"});
   transfer->RemoteListViewDragDrop(transfer->LocalListView, transfer->RemoteListView);
   EXPECT_EQ(state.LastErrorCode, 550);
   EXPECT_EQ(LocalNames(), (Lines{"B.bin", "Up.txt", "a.txt"}));
 }
 
-TEST_F(Drops, WithoutForcedLowerCaseALocalNameGoesUpAsItIsOnDisk) {
-  login->ForceLowerCB->setChecked(false);
+TEST_F(Drops, ANameGoesUpAsItIsOnDiskUnlessLowerCaseIsAskedFor) {
+  WriteFileText(driveC.filePath("Mixed Case.TXT").toStdString(), "mixed");
+  transfer->LocalDirTreeChange();
+  Select(transfer->LocalListView, {"Mixed Case.TXT"});
+  transfer->RemoteListViewDragDrop(transfer->RemoteListView, transfer->LocalListView);
+  EXPECT_EQ(ServerFile("Mixed Case.TXT"), "mixed");
+  EXPECT_FALSE(QFile::exists(QDir(server.Root()).filePath("mixed case.txt")));
+
+  login->ForceLowerCB->setChecked(true);
   Select(transfer->LocalListView, {"Up.txt"});
   transfer->RemoteListViewDragDrop(transfer->RemoteListView, transfer->LocalListView);
-  EXPECT_EQ(ServerFile("Up.txt"), "upload me");
+  EXPECT_EQ(ServerFile("up.txt"), "upload me");
 }
 
 TEST_F(Drops, FilesFromTheFileManagerUploadAndAnythingElseIsRefused) {
@@ -164,8 +171,8 @@ TEST_F(Drops, FilesFromTheFileManagerUploadAndAnythingElseIsRefused) {
   EXPECT_FALSE(drop({QUrl::fromLocalFile(file), QUrl("https://example.com/")})) << "not files only";
   EXPECT_EQ(Transfers(), Lines{});
   EXPECT_TRUE(drop({QUrl::fromLocalFile(file)}));
-  EXPECT_EQ(Transfers(), (Lines{"> CWD /", "> STOR from desktop.txt", "> CWD /"}));
-  EXPECT_EQ(ServerFile("from desktop.txt"), "dragged in");
+  EXPECT_EQ(Transfers(), (Lines{"> CWD /", "> STOR From Desktop.txt", "> CWD /"}));
+  EXPECT_EQ(ServerFile("From Desktop.txt"), "dragged in");
 }
 
 TEST_F(Drops, ASessionTheServerDroppedIsReportedAndCanBeResumed) {
