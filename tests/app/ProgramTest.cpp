@@ -112,6 +112,11 @@ TEST_F(Program, OneArgumentFillsTheLoginFieldsAndNothingElse) {
   EXPECT_EQ(loginShown, 0);
   EXPECT_FALSE(program->State.Connected);
   EXPECT_TRUE(TestDialogs().History().empty());
+  // The user goes on with New, which shows the login window on the URL's server.
+  transfer->SpeedButton6->click();
+  EXPECT_EQ(loginShown, 1);
+  EXPECT_EQ(login->HostNameEdit->text(), "ftp.example.net");
+  EXPECT_EQ(login->SiteCB->currentText(), "UNTITLED");
 }
 
 TEST_F(Program, AnArgumentThatIsNoFtpUrlStartsAsWithoutArguments) {
