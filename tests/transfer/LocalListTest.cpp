@@ -7,9 +7,6 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include <algorithm>
-#include <set>
-
 #include "tests/session/SessionWindows.h"
 #include "tests/support/FileText.h"
 #include "tests/support/TestPlatform.h"
@@ -107,22 +104,9 @@ TEST_F(LocalList, AClickOnAColumnHeaderSortsByItEitherWay) {
   }
   transfer->LocalDirTree->OpenPath("C:\\");
   transfer->LocalDirTreeChange();
-  const struct {
-    int column;
-    Lines ascending;
-  } cases[] = {{1, {"b.txt", "c.txt", "a.txt"}}, {2, {"a.txt", "c.txt", "b.txt"}}, {0, {"a.txt", "b.txt", "c.txt"}}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.column);
-    std::set<Qt::SortOrder> orders;
-    for (int click = 0; click < 2; ++click) {
-      const Qt::SortOrder order = ClickHeader(transfer->LocalListView, c.column);
-      orders.insert(order);
-      Lines expected = c.ascending;
-      if (order == Qt::DescendingOrder) std::reverse(expected.begin(), expected.end());
-      EXPECT_EQ(Names(transfer->LocalListView), expected);
-    }
-    EXPECT_EQ(orders.size(), 2u) << "a second click turns the order round";
-  }
+  ExpectSortedBothWays(transfer->LocalListView, 1, {"b.txt", "c.txt", "a.txt"});
+  ExpectSortedBothWays(transfer->LocalListView, 2, {"a.txt", "c.txt", "b.txt"});
+  ExpectSortedBothWays(transfer->LocalListView, 0, {"a.txt", "b.txt", "c.txt"});
 }
 
 TEST_F(LocalList, AFolderOf45FilesLetsTheMessagesThroughTwice) {

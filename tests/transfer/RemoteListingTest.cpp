@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <set>
 
 #include "tests/session/SessionWindows.h"
 #include "tests/support/RealFtpServers.h"
@@ -131,29 +130,14 @@ TEST_F(RemoteListing, AClickOnAColumnHeaderSortsByItEitherWay) {
       "crw-rw-rw-   1 owner    group       4,  1 Jan  1  2000 d.dev\r\n";
   WriteListingFile(listing);
   LoadListingFile(*transfer, root);
-  const struct {
-    int column;
-    Lines ascending;
-  } cases[] = {{1, {"d.dev", "b.txt", "c.txt", "a.txt"}},  // as numbers; a device's size is none
-               {2, {"a.txt", "d.dev", "c.txt", "b.txt"}},  // 1999, 2000, 2010, this year's
-               {0, {"a.txt", "b.txt", "c.txt", "d.dev"}}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.column);
-    std::set<Qt::SortOrder> orders;
-    for (int click = 0; click < 2; ++click) {
-      const Qt::SortOrder order = ClickHeader(transfer->RemoteListView, c.column);
-      orders.insert(order);
-      Lines expected = c.ascending;
-      if (order == Qt::DescendingOrder) std::reverse(expected.begin(), expected.end());
-      EXPECT_EQ(RemoteFiles(), expected);
-    }
-    EXPECT_EQ(orders.size(), 2u) << "a second click turns the order round";
-  }
+  const Lines bySize = {"d.dev", "b.txt", "c.txt", "a.txt"};  // as numbers; a device's size is none
+  ExpectSortedBothWays(transfer->RemoteListView, 1, bySize);
+  ExpectSortedBothWays(transfer->RemoteListView, 2, {"a.txt", "d.dev", "c.txt", "b.txt"});  // 1999, 2000, 2010, this year
+  ExpectSortedBothWays(transfer->RemoteListView, 0, {"a.txt", "b.txt", "c.txt", "d.dev"});
   // A new listing keeps the order chosen.
-  ClickHeader(transfer->RemoteListView, 1);
-  const Qt::SortOrder order = transfer->RemoteListView->header()->sortIndicatorOrder();
+  const Qt::SortOrder order = ClickHeader(transfer->RemoteListView, 1);
   LoadListingFile(*transfer, root);
-  Lines expected = cases[0].ascending;
+  Lines expected = bySize;
   if (order == Qt::DescendingOrder) std::reverse(expected.begin(), expected.end());
   EXPECT_EQ(RemoteFiles(), expected);
 }
