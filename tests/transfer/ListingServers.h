@@ -1,0 +1,31 @@
+#pragma once
+// The real servers that list the odd tree (OddTree.h), each with the ways it
+// lists: LIST, and MLSD where it offers it.
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/RealFtpServer.h"
+#include "tests/transfer/OddTree.h"
+
+namespace listing_test {
+
+struct ListingServer {
+  std::string name;  // also the corpus's source, with "-mlsd" for MLSD
+  std::function<std::unique_ptr<peers::RealFtpServer>()> make;
+  ListingStyle style;
+};
+
+inline void PrintTo(const ListingServer& server, std::ostream* out) { *out << server.name; }
+
+// pyftpdlib, vsftpd, proftpd, pure-ftpd and inetutils' ftpd with LIST;
+// pyftpdlib, proftpd and pure-ftpd with MLSD.
+std::vector<ListingServer> ListingServers();
+
+// "LIST" or "MLSD".
+inline std::string Command(const ListingStyle& style) { return style.reader == Reader::Mlsd ? "MLSD" : "LIST"; }
+
+}  // namespace listing_test
