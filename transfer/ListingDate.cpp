@@ -10,19 +10,12 @@ namespace transfer {
 
 namespace {
 
-// The value of 1 to maxDigits digits, or -1.
-int Number(std::string_view text, std::size_t maxDigits) {
-  if (text.empty() || text.size() > maxDigits || !IsDigits(text)) return -1;
-  int value = 0;
-  for (const char c : text) value = value * 10 + (c - '0');
-  return value;
-}
-
 bool InRange(int value, int low, int high) { return value >= low && value <= high; }
 
-// A year of four digits, or of two (70 to 99 the 1900s, else the 2000s).
+// A year of four digits (not 0000, which means none), or of two (70 to 99
+// the 1900s, else the 2000s); -1 for none.
 int Year(std::string_view text) {
-  if (text.size() == 4) return Number(text, 4);
+  if (text.size() == 4) return Number(text, 4) > 0 ? Number(text, 4) : -1;
   const int year = text.size() == 2 ? Number(text, 2) : -1;
   return year < 0 ? -1 : year + (year < 70 ? 2000 : 1900);
 }
@@ -169,13 +162,13 @@ std::size_t ReadTimeOrYear(const ListingField* f, std::size_t count, ListedDate&
   if (count == 0) return 0;
   if (ReadClock(f[0].text, false, date)) return 1;
   std::array<Part, 3> parts;
-  if (ReadParts(f[0].text, parts) == 1 && parts[0].digits == 4 &&
+  if (ReadParts(f[0].text, parts) == 1 && parts[0].digits == 4 && parts[0].value > 0 &&
       (parts[0].mark == Mark::None || parts[0].mark == Mark::Year)) {
     date.year = parts[0].value;
     return 1;
   }
-  if (count > 1 && f[1].text.size() == 4 && IsDigits(f[1].text) && ReadClock(f[0].text, true, date)) {
-    date.year = Number(f[1].text, 4);
+  if (count > 1 && Year(f[1].text) > 0 && f[1].text.size() == 4 && ReadClock(f[0].text, true, date)) {
+    date.year = Year(f[1].text);
     return 2;
   }
   return 0;
@@ -208,7 +201,7 @@ std::optional<ListedDate> ReadMarkedDate(const ListingField* f, std::size_t coun
     if (n == 0) break;
     for (std::size_t i = 0; i < n; ++i) {
       const Part& p = parts[i];
-      if (p.mark == Mark::Year && stage == kYearOrMonth && p.digits == 4) {
+      if (p.mark == Mark::Year && stage == kYearOrMonth && p.digits == 4 && p.value > 0) {
         date.year = p.value, stage = kMonth;
       } else if (p.mark == Mark::Month && stage != kDay && InRange(p.value, 1, 12) && p.digits <= 2) {
         date.month = p.value, stage = kDay;
@@ -243,8 +236,8 @@ bool ReadNumericDate(std::string_view text, ListedDate& date) {
   for (std::size_t i = 0; i < count; ++i)
     if (!IsDigits(parts[i])) return false;
   if (count == 3 && parts[0].size() == 4) {
-    date.year = Number(parts[0], 4), date.month = Number(parts[1], 2), date.day = Number(parts[2], 2);
-    return InRange(date.month, 1, 12) && InRange(date.day, 1, 31);
+    date.year = Year(parts[0]), date.month = Number(parts[1], 2), date.day = Number(parts[2], 2);
+    return date.year > 0 && InRange(date.month, 1, 12) && InRange(date.day, 1, 31);
   }
   if (count < 2 || parts[0].size() > 2 || parts[1].size() > 2) return false;
   date.year = count == 3 ? Year(parts[2]) : 0;
@@ -258,6 +251,13 @@ bool ReadNumericDate(std::string_view text, ListedDate& date) {
 
 }  // namespace
 
+int Number(std::string_view text, std::size_t maxDigits) {
+  if (text.empty() || text.size() > maxDigits || !IsDigits(text)) return -1;
+  int value = 0;
+  for (const char c : text) value = value * 10 + (c - '0');
+  return value;
+}
+
 bool IsDigits(std::string_view text) {
   if (text.empty()) return false;
   for (const char c : text)
@@ -266,6 +266,13 @@ bool IsDigits(std::string_view text) {
 }
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
 
 std::optional<ListedDate> ReadUnixDate(const ListingField* f, std::size_t count) {
   if (count < 2) return std::nullopt;

@@ -34,8 +34,11 @@ std::optional<ListedDate> ReadDosDate(const ListingField* fields, std::size_t co
 
 // Digits only, at least one.
 bool IsDigits(std::string_view text);
+// The value of 1 to maxDigits digits, or -1.
+int Number(std::string_view text, std::size_t maxDigits);
 
 // ASCII only, whatever the locale: the words compared are ASCII or exact bytes.
 char LowerAscii(char c);
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace transfer

@@ -28,13 +28,6 @@ std::size_t SplitFields(std::string_view line, Fields& fields) {
   return count;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
-
 std::string Joined(const ListingField* fields, std::size_t count) {
   std::string joined;
   for (std::size_t i = 0; i < count; ++i) {

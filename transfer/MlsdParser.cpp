@@ -7,21 +7,8 @@ namespace transfer {
 
 namespace {
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
-
 bool StartsIgnoringCase(std::string_view text, std::string_view start) {
   return text.size() >= start.size() && EqualsIgnoringCase(text.substr(0, start.size()), start);
-}
-
-int Digits(std::string_view text) {
-  int value = 0;
-  for (const char c : text) value = value * 10 + (c - '0');
-  return value;
 }
 
 // "YYYYMMDDHHMMSS", maybe with ".sss": seconds since 1970, UTC.
@@ -30,8 +17,9 @@ std::optional<std::int64_t> ModifyTime(std::string_view value) {
   if (point != std::string_view::npos && !IsDigits(value.substr(point + 1))) return std::nullopt;
   value = value.substr(0, point);
   if (value.size() != 14 || !IsDigits(value)) return std::nullopt;
-  const int year = Digits(value.substr(0, 4)), month = Digits(value.substr(4, 2)), day = Digits(value.substr(6, 2)),
-            hour = Digits(value.substr(8, 2)), minute = Digits(value.substr(10, 2)), second = Digits(value.substr(12, 2));
+  const int year = Number(value.substr(0, 4), 4), month = Number(value.substr(4, 2), 2),
+            day = Number(value.substr(6, 2), 2), hour = Number(value.substr(8, 2), 2),
+            minute = Number(value.substr(10, 2), 2), second = Number(value.substr(12, 2), 2);
   if (!IsCalendarDate(year, month, day) || hour > 23 || minute > 59 || second > 60) return std::nullopt;
   return CivilSeconds(year, month, day, hour, minute, second);
 }
