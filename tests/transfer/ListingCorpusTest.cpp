@@ -9,7 +9,7 @@
 
 #include "tests/transfer/ListingCorpus.h"
 #include "tests/transfer/ListingLineCheck.h"
-#include "tests/transfer/ListingServers.h"
+#include "tests/transfer/OddTree.h"
 
 using listing_test::Corpus;
 
@@ -37,9 +37,14 @@ std::map<std::string, int> Check(const Corpus& corpus) {
 
 TEST(ListingCorpus, EachServerListedEachEntryOfTheOddTree) {
   const auto entries = Check(Load("listings-captured.tsv"));
-  for (const auto& server : listing_test::ListingServers()) {
-    const auto found = entries.find(server.name);
-    EXPECT_EQ(found == entries.end() ? 0 : std::size_t(found->second), listing_test::OddTreeEntryCount()) << server.name;
+  // The servers of ListingServers.h, with each way they list.
+  const std::map<std::string, int> expected = {
+      {"pyftpdlib", 0}, {"pyftpdlib-mlsd", 0}, {"vsftpd", 0},   {"proftpd", 0},
+      {"proftpd-mlsd", 0}, {"pure-ftpd", 0}, {"pure-ftpd-mlsd", 0}, {"inetutils-ftpd", 0}};
+  EXPECT_EQ(entries.size(), expected.size());
+  for (const auto& [source, none] : expected) {
+    const auto found = entries.find(source);
+    EXPECT_EQ(found == entries.end() ? 0 : std::size_t(found->second), listing_test::OddTreeEntryCount()) << source;
   }
 }
 

@@ -15,7 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/RealFtpServer.h"
 #include "transfer/ListingParser.h"
 
 namespace listing_test {
@@ -57,11 +56,6 @@ std::size_t OddTreeEntryCount();
 // must yield for each entry that it lists.
 std::vector<ExpectedEntry> ExpectedEntries(const std::vector<TreeItem>& items, const ListingStyle& style,
                                            std::int64_t now);
-
-// The server's listing of /odd ("LIST" or "MLSD") in ASCII mode over a
-// passive data connection, as lines.
-::testing::AssertionResult ListOddTree(const peers::RealFtpServer& server, const std::string& command,
-                                       std::vector<std::string>& lines);
 
 // The entry that the line lists: the one whose shown name ends the line after a
 // blank (the longest, so that a link's line is not taken for its target's); null
