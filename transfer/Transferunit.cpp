@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <ctime>
+
 #include "controls/CentreOnScreen.h"
 #include "controls/HandCursor.h"
 #include "controls/PixelFont.h"
@@ -238,19 +240,22 @@ void TTransferForm::SetAboutForm(TAboutForm* Form) { AboutForm = Form; }
 void TTransferForm::ParseDir() {}
 
 bool TTransferForm::ParseDirEntry(std::string_view line) {
-  auto entry = transfer::ParseListingLine(line);
+  auto entry = transfer::ParseListingLine(line, std::time(nullptr));
   const bool listed = entry.has_value();
   if (!listed) entry.emplace();
-  // A link taken for a file goes by its own name, the text before " -> ": the
-  // name that is requested, looked up and copied into the local list.
-  if (listed && !entry->isDir && (line[0] == 'l' || line[0] == 'L')) {
-    const std::size_t arrow = entry->name.find(" -> ");
-    if (arrow != std::string::npos) entry->name.resize(arrow);
-  }
   FState.EntryName = std::move(entry->name);
   FState.EntrySize = std::move(entry->size);
   FState.EntryDate = std::move(entry->date);
-  FState.EntryIsDir = entry->isDir;
+  // Until the views show links as such: a link whose text (name, arrow and
+  // target) holds no "." is taken for a folder, another for a file; either
+  // goes by its own name.
+  bool folder = entry->kind == transfer::EntryKind::Folder;
+  if (entry->kind == transfer::EntryKind::Link) {
+    const std::size_t text = line.find(FState.EntryName + " -> ");
+    folder = (text == std::string_view::npos ? std::string_view(FState.EntryName) : line.substr(text)).find('.') ==
+             std::string_view::npos;
+  }
+  FState.EntryIsDir = folder;
   return listed;
 }
 

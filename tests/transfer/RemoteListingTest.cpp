@@ -54,11 +54,11 @@ TEST_F(RemoteListing, ALineIsReadIntoTheFourEntryValues) {
        "Mar 14 1999", false},
       {"lrwxrwxrwx   1 owner    group           7 Mar 14 12:30 bin -> usr/bin", true, "bin", "7", "Mar 14 12:30",
        true},
-      // A link taken for a file goes by its own name too.
+      // A link's name ends before its target; with a "." in it, it is taken for a file.
       {"lrwxrwxrwx   1 owner    group           8 Mar 14 12:30 lib.so -> lib.so.1", true, "lib.so", "8",
        "Mar 14 12:30", false},
-      {"-rw-r--r--   1 owner    group          10 Mar 14 12:30 a -> b.txt", true, "a -> b.txt", "10", "Mar 14 12:30",
-       false},
+      {"lrwxrwxrwx   1 owner    group          12 Mar 14 12:30 link-to-001 -> file_001.txt", true, "link-to-001", "12",
+       "Mar 14 12:30", false},
       {"03-14-99  12:30PM       <DIR>          windows dir", true, "windows dir", "", "03-14-99 12:30PM", true},
       {"total 12", false, "", "", "", false},
       {"ls: cannot open directory .: Permission denied", false, "", "", "", false},
