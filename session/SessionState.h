@@ -4,6 +4,7 @@
 // holds a reference to it, and a test starts from a fresh one.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,12 @@ struct SessionState {
   QTreeWidgetItem* RemoteRoot = nullptr;
 
   // The listing line last parsed: the entry's name as the server gave it, its
-  // size and date as the line shows them, and whether it is a folder.
+  // size and date as the line shows them, the date's moment for sorting (none
+  // without a date), and whether it is a folder.
   std::string EntryName;
   std::string EntrySize;
   std::string EntryDate;
+  std::optional<std::int64_t> EntryTime;
   bool EntryIsDir = false;
 
   // The parts of the command-line URL; UrlUser also keeps the user name that

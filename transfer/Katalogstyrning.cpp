@@ -1,6 +1,5 @@
 #include "transfer/Katalogstyrning.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QPersistentModelIndex>
 
@@ -109,7 +108,6 @@ TListingLoad::TListingLoad(TTransferForm& Form, QTreeWidgetItem* Node)
     : Form(Form),
       Node(Node),
       FolderIcon(FolderPictures(Form.TreeImageList)),
-      Now(transfer::LocalClockMoment(QDateTime::currentDateTime())),
       ListSorted(Form.RemoteListView->isSortingEnabled()),
       TreeSorted(Form.RemoteTreeView->isSortingEnabled()) {
   for (QTreeWidget* view : std::initializer_list<QTreeWidget*>{Form.RemoteListView, Form.RemoteTreeView}) {
@@ -144,8 +142,7 @@ void TListingLoad::AddListingEntry() {
                                platform::SHGFI_USEFILEATTRIBUTES);
   const auto [icon, added] = FileIcons.try_emplace(info.iIcon);
   if (added && Form.ImageListSmall) icon->second = Form.ImageListSmall->Icon(info.iIcon);
-  NewFiles.append(
-      MakeListItem(name, state.EntrySize, state.EntryDate, icon->second, transfer::ListedTime(state.EntryDate, Now)));
+  NewFiles.append(MakeListItem(name, state.EntrySize, state.EntryDate, icon->second, state.EntryTime));
 }
 
 QTreeWidgetItem* MakeListItem(const std::string& name, const std::string& size, const std::string& date,

@@ -53,7 +53,6 @@ class TListingLoad {
   TTransferForm& Form;
   QTreeWidgetItem* Node;
   QIcon FolderIcon;
-  std::int64_t Now;  // for the dates that a listing shows without their year
   std::unordered_set<std::string> Folders;  // Node's children, by name
   std::map<int, QIcon> FileIcons;           // by system icon index
   QList<QTreeWidgetItem*> NewFiles;

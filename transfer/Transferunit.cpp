@@ -246,6 +246,7 @@ bool TTransferForm::ParseDirEntry(std::string_view line) {
   FState.EntryName = std::move(entry->name);
   FState.EntrySize = std::move(entry->size);
   FState.EntryDate = std::move(entry->date);
+  FState.EntryTime = entry->time;
   // Until the views show links as such: a link whose text (name, arrow and
   // target) holds no "." is taken for a folder, another for a file; either
   // goes by its own name.
