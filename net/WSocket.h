@@ -339,7 +339,8 @@ class TCustomSocksWSocket : public TCustomWSocket {
 // is started. Once the handshake is done, Send, Receive and the events work as
 // on a plain connection; a failure of TLS ends the connection with
 // OnSessionClosed(10053), and TlsError says why. The end of what the server
-// sends reads as on a plain connection, whether TLS's close came first or not.
+// sends reads as on a plain connection, whether TLS's close came first or not;
+// TLS's close is answered, and the connection closes as after a peer's close.
 //
 // The certificate is checked against the system's authorities (OpenSSL's
 // default paths, which SSL_CERT_FILE and SSL_CERT_DIR override) and against

@@ -405,7 +405,13 @@ int TCustomTlsWSocket::ReadFromSocket(void* Buffer, int BufferSize, int Flags) {
 
 bool TCustomTlsWSocket::EndOfStream(int SslError) {
   if (SslError == SSL_ERROR_ZERO_RETURN) {
+    if (FStreamEnded) return true;
     FTlsCloseReceived = FStreamEnded = true;
+    // TLS's close ends the connection as the peer's close of a plain one does:
+    // ours answers it (some servers wait for that before they close), and the
+    // connection closes once the running handler has returned.
+    SendTlsClose();
+    PostMessageA(FWindow.Handle(), WM_SOCKET_NOTIFY, FHSocket, FD_CLOSE);
     return true;
   }
   if (SslError == SSL_ERROR_SSL && ERR_GET_REASON(ERR_peek_last_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
@@ -440,9 +446,10 @@ bool TCustomTlsWSocket::HoldsReceivedBytes() { return FTlsPhase == TTlsPhase::tl
 
 int TCustomTlsWSocket::TransmitChunk(const char* Data, int Len) {
   if (FTlsPhase == TTlsPhase::tlsOff) return TCustomSocksWSocket::TransmitChunk(Data, Len);
-  // Held until the handshake is done; after a failure the connection's close is on its way.
+  // Held until the handshake is done; after a failure, or after TLS's close,
+  // the connection's close is on its way.
   int total = 0;
-  while (FTlsPhase == TTlsPhase::tlsOpen && total < Len) {
+  while (FTlsPhase == TTlsPhase::tlsOpen && !FTlsCloseSent && total < Len) {
     ERR_clear_error();
     std::size_t n = 0;
     const int result = SSL_write_ex(FSsl, Data + total, static_cast<std::size_t>(Len - total), &n);

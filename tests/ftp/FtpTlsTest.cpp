@@ -238,7 +238,7 @@ TEST_F(FtpTlsCertificates, AVouchedForCertificateIsAskedAboutTooAndMayBeRefused)
   EXPECT_FALSE(Sent(server, "USER"));
 }
 
-TEST_F(FtpTlsCertificates, WhatEndsTheSessionWhileTheQuestionWaitsMakesTheAnswerCountForNothing) {
+TEST_F(FtpTlsCertificates, WhatEndsTheSessionWhileTheQuestionWaitsFailsTheConnectWhateverTheAnswer) {
   struct Case {
     std::string what;
     std::function<void(FakeFtpServer&)> script;  // after the handshake
@@ -246,11 +246,10 @@ TEST_F(FtpTlsCertificates, WhatEndsTheSessionWhileTheQuestionWaitsMakesTheAnswer
     std::string error;
   };
   const Case cases[] = {
-      {"the server closes", [](FakeFtpServer& s) { s.CloseControl(); },
-       [](FtpTestClient& c) { peers::WaitUntil([&] { return !c->ControlConnected(); }, 3000); },
+      // Nothing of the server is read while the question waits; its close is seen after the answer.
+      {"the server closes", [](FakeFtpServer& s) { s.CloseControl(); }, [](FtpTestClient&) {},
        "Connection closed by the server"},
-      {"the user aborts", [](FakeFtpServer&) {}, [](FtpTestClient& c) { c->AbortAsync(); },
-       "426 Operation aborted."},
+      {"the user aborts", [](FakeFtpServer&) {}, [](FtpTestClient& c) { c->AbortAsync(); }, "426 Operation aborted."},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -262,12 +261,12 @@ TEST_F(FtpTlsCertificates, WhatEndsTheSessionWhileTheQuestionWaitsMakesTheAnswer
     server.Start();
     c.UseServer(server.Port());
     c->SetEncryption(TFtpEncryption::ftpTlsExplicit);
-    c->SetTimeout(2);
+    c->SetTimeout(1);
     c->OnCertificateCheck = [&](QObject*, const TFtpCertificateQuestion&, TFtpCertificateTrust& trust) {
       // A person looks at a dialog, in an event loop of its own, for longer than the time limit.
       peers::Settle(200);
       k.meanwhile(c);
-      peers::Settle(2200);
+      peers::Settle(1200);
       trust = TFtpCertificateTrust::ftpTrustAlways;
     };
     EXPECT_FALSE(c->Connect());

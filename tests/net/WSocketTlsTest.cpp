@@ -36,6 +36,8 @@ std::string RandomBytes(std::size_t n) {
 struct TlsClient {
   explicit TlsClient(int chunkSize = TBuffer::kDefaultSize, std::string peerName = "127.0.0.1")
       : socket(nullptr, chunkSize), peer(std::move(peerName)) {
+    // Whichever test of the process makes the first handshake, it trusts the test authority.
+    peers::TestAuthorityFile();
     socket.OnSessionConnected = [this](QObject*, std::uint16_t error) {
       events.push_back("connected " + std::to_string(error));
       if (error == 0) socket.StartTls(peer, resume);

@@ -2,8 +2,9 @@
 // Certificates made at test time with OpenSSL: one test authority for the
 // whole test process, which that process's TLS connections trust in place of
 // the system's authorities (SSL_CERT_FILE names it from the first call of
-// TestAuthorityFile on, so a TLS server fixture calls it before a client
-// connects), and server identities of several kinds, each with a fresh key.
+// TestAuthorityFile on: a test client calls it before its first handshake,
+// since the trusted authorities are read once per process), and server
+// identities of several kinds, each with a fresh key.
 
 #include <QString>
 #include <QTemporaryDir>
