@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <ctime>
+
 #include "controls/CentreOnScreen.h"
 #include "controls/HandCursor.h"
 #include "controls/PixelFont.h"
@@ -234,13 +236,16 @@ void TTransferForm::SetAboutForm(TAboutForm* Form) { AboutForm = Form; }
 void TTransferForm::ParseDir() {}
 
 bool TTransferForm::ParseDirEntry(std::string_view line) {
-  auto entry = transfer::ParseListingLine(line);
+  auto entry = transfer::ParseListingLine(line, std::time(nullptr));
   const bool listed = entry.has_value();
   if (!listed) entry.emplace();
   FState.EntryName = std::move(entry->name);
   FState.EntrySize = std::move(entry->size);
   FState.EntryDate = std::move(entry->date);
-  FState.EntryIsDir = entry->isDir;
+  // Until the views show links as such: a link whose name holds no "." is
+  // taken for a folder, another for a file.
+  FState.EntryIsDir = entry->kind == transfer::EntryKind::Folder ||
+                      (entry->kind == transfer::EntryKind::Link && FState.EntryName.find('.') == std::string::npos);
   return listed;
 }
 

@@ -52,7 +52,8 @@ TEST_F(RemoteListing, ALineIsReadIntoTheFourEntryValues) {
        "Mar 14 1999", false},
       {"lrwxrwxrwx   1 owner    group           7 Mar 14 12:30 bin -> usr/bin", true, "bin", "7", "Mar 14 12:30",
        true},
-      {"lrwxrwxrwx   1 owner    group           8 Mar 14 12:30 lib.so -> lib.so.1", true, "lib.so -> lib.so.1", "8",
+      // A link's name ends before its target; with a "." in it, it is taken for a file.
+      {"lrwxrwxrwx   1 owner    group           8 Mar 14 12:30 lib.so -> lib.so.1", true, "lib.so", "8",
        "Mar 14 12:30", false},
       {"03-14-99  12:30PM       <DIR>          windows dir", true, "windows dir", "", "03-14-99 12:30PM", true},
       {"total 12", false, "", "", "", false},
@@ -89,7 +90,7 @@ TEST_F(RemoteListing, TheListingFileFillsTheTreeWithFoldersAndTheListWithFiles) 
 
   EXPECT_EQ(ChildNames(root), (Lines{"bin", "pub"}));
   EXPECT_EQ(RemoteRows(), (std::vector<Lines>{{"Zeta.txt", "5", "Jan 2 12:30"},
-                                              {"lib.so -> lib.so.1", "8", "Mar 14 12:30"},
+                                              {"lib.so", "8", "Mar 14 12:30"},
                                               {"read me.txt", "1234", "Mar 14 1999"}}));
   // Folders show the closed folder, the open one while selected; files their type's icon.
   const QIcon folder = root->child(0)->icon(0);
