@@ -250,8 +250,8 @@ TEST(WSocketTls, AHandshakeThatFailsEndsTheConnectionWithItsReason) {
   };
   const Case cases[] = {
       {"bytes that are no TLS", [](FakeFtpServer& s) { s.Send("220 this is no TLS at all\r\n"); }},
-      {"a close", [](FakeFtpServer& s) { s.CloseControl(); }},
-      {"a reset", [](FakeFtpServer& s) { s.CloseControl(Closing::Reset); }},
+      {"a close", [](FakeFtpServer& s) { s.AwaitClientBytes().CloseControl(); }},
+      {"a reset", [](FakeFtpServer& s) { s.AwaitClientBytes().CloseControl(Closing::Reset); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

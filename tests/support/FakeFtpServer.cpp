@@ -186,6 +186,16 @@ FakeFtpServer& FakeFtpServer::Pause(int ms) {
   });
 }
 
+FakeFtpServer& FakeFtpServer::AwaitClientBytes() {
+  return Add("wait for the client's bytes", [this](std::string& failure) {
+    if (controlFd_ < 0) {
+      failure = "no control connection is open";
+      return false;
+    }
+    return WaitReady(controlFd_, POLLIN);
+  });
+}
+
 FakeFtpServer& FakeFtpServer::AddClose(int& fd, const std::string& connection, Closing how) {
   const char* verb = how == Closing::Reset ? "reset the " : how == Closing::Cut ? "cut the " : "close the ";
   return Add(verb + connection + " connection",

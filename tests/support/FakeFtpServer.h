@@ -80,6 +80,8 @@ class FakeFtpServer {
   // Sends the bytes as they are: a piece of a reply, several lines in one write.
   FakeFtpServer& Send(const std::string& bytes);
   FakeFtpServer& Pause(int ms);
+  // Waits until the client has sent something on the control connection, and leaves it unread.
+  FakeFtpServer& AwaitClientBytes();
   FakeFtpServer& CloseControl(Closing how = Closing::Graceful);
   // Accepts the next control connection (a client that connects again).
   FakeFtpServer& AcceptControl();
