@@ -382,6 +382,8 @@ class TCustomTlsWSocket : public TCustomSocksWSocket {
   int RcvdCount() override;
   // A connection that is encrypted ends its sending with TLS's own close first.
   void Shutdown(int How) override;
+  // Bytes that OpenSSL holds already come with the events of a resumed socket.
+  int Resume() override;
 
   // The end of the handshake: Error 0, or the code the connection then closes with.
   TSessionConnected OnTlsDone;

@@ -286,9 +286,7 @@ void TCustomTlsWSocket::FailTls(const std::string& Why, int Error) {
 
 std::string TCustomTlsWSocket::FailureText(int SslError) const {
   const unsigned long error = ERR_peek_last_error();
-  if (SslError == SSL_ERROR_SSL && ERR_GET_REASON(error) == SSL_R_UNEXPECTED_EOF_WHILE_READING)
-    return "the connection was closed";
-  if (SslError == SSL_ERROR_SSL && error != 0) {
+  if (SslError == SSL_ERROR_SSL && error != 0 && ERR_GET_REASON(error) != SSL_R_UNEXPECTED_EOF_WHILE_READING) {
     const char* reason = ERR_reason_error_string(error);
     return reason ? reason : "error " + std::to_string(ERR_GET_REASON(error));
   }
@@ -438,6 +436,12 @@ int TCustomTlsWSocket::RcvdCount() {
     }
   }
   return SSL_pending(FSsl);
+}
+
+int TCustomTlsWSocket::Resume() {
+  const int result = TCustomSocksWSocket::Resume();
+  if (result == 0 && HoldsReceivedBytes()) PostMessageA(FWindow.Handle(), WM_SOCKET_NOTIFY, FHSocket, FD_READ);
+  return result;
 }
 
 bool TCustomTlsWSocket::HoldsReceivedBytes() { return FTlsPhase == TTlsPhase::tlsOpen && SSL_pending(FSsl) > 0; }
