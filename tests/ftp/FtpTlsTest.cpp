@@ -308,6 +308,21 @@ TEST_F(FtpTlsCertificates, TheComponentMayBeDestroyedWhileTheQuestionWaits) {
 
 // --- Hostile servers -------------------------------------------------------------
 
+TEST_F(FtpTls, ADataConnectionFromAServerWithAnotherCertificateFailsTheTransfer) {
+  ServerIdentity other;
+  ExplicitLogIn(server).Expect("EPSV")
+      .Reply("229 Entering Extended Passive Mode (|||" + std::to_string(server.PassivePort()) + "|)")
+      .Expect("RETR f.bin").Reply("150 Opening").AcceptData().SecureData(&other).Pause(200).Reply("226 Done");
+  c->SetPassive(true);
+  ASSERT_TRUE(ConnectWith(TFtpEncryption::ftpTlsExplicit)) << c->ErrorMessage();
+  c->SetHostFileName("f.bin");
+  c->SetLocalFileName(Path("f.bin"));
+  EXPECT_FALSE(c->Get());
+  EXPECT_EQ(c->ErrorMessage(), "Data connection: the server's certificate differs from the control connection's");
+  EXPECT_EQ(Entries(), std::vector<std::string>{}) << "nothing of it is kept";
+  ASSERT_TRUE(server.WaitDone());
+}
+
 TEST_F(FtpTls, AGoAheadFollowedByBytesThatAreNoTlsEndsTheConnectAtOnce) {
   const std::pair<std::string, std::function<void(FakeFtpServer&)>> cases[] = {
       {"TLS handshake failed: ", [](FakeFtpServer& s) { s.Reply("234 Go ahead").Pause(100).Send("hello\r\n"); }},

@@ -127,6 +127,7 @@ FakeFtpServer::~FakeFtpServer() {
   for (SSL* ssl : {controlTls_, dataTls_})
     if (ssl) SSL_free(ssl);
   if (tlsContext_) SSL_CTX_free(tlsContext_);
+  for (SSL_CTX* context : otherContexts_) SSL_CTX_free(context);
   for (int fd : retiredFds_) ::close(fd);
   for (int fd : {controlFd_, dataFd_, listenFd_, passiveFd_, stopFd_})
     if (fd >= 0) ::close(fd);
@@ -278,37 +279,44 @@ void FakeFtpServer::SetIdentity(const ServerIdentity& identity) {
   identity_ = &identity;
 }
 
+SSL_CTX* FakeFtpServer::NewTlsContext(const ServerIdentity& identity) {
+  // OpenSSL writes to its sockets without MSG_NOSIGNAL: a client that has gone
+  // must give an error, not end the test program.
+  std::signal(SIGPIPE, SIG_IGN);
+  SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+  if (!context ||
+      SSL_CTX_use_certificate_chain_file(context, QFile::encodeName(identity.CertificateFile()).constData()) != 1 ||
+      SSL_CTX_use_PrivateKey_file(context, QFile::encodeName(identity.KeyFile()).constData(), SSL_FILETYPE_PEM) != 1) {
+    if (context) SSL_CTX_free(context);
+    throw std::runtime_error("fake FTP server cannot use its certificate: " + TlsErrorText());
+  }
+  static const unsigned char name[] = "fake-ftp";
+  SSL_CTX_set_session_id_context(context, name, sizeof name - 1);
+  return context;
+}
+
 SSL_CTX* FakeFtpServer::TlsContext() {
   if (tlsContext_) return tlsContext_;
   if (!identity_) {
     defaultIdentity_ = std::make_unique<ServerIdentity>();
     identity_ = defaultIdentity_.get();
   }
-  // OpenSSL writes to its sockets without MSG_NOSIGNAL: a client that has gone
-  // must give an error, not end the test program.
-  std::signal(SIGPIPE, SIG_IGN);
-  tlsContext_ = SSL_CTX_new(TLS_server_method());
-  if (!tlsContext_ ||
-      SSL_CTX_use_certificate_chain_file(tlsContext_, QFile::encodeName(identity_->CertificateFile()).constData()) != 1 ||
-      SSL_CTX_use_PrivateKey_file(tlsContext_, QFile::encodeName(identity_->KeyFile()).constData(),
-                                  SSL_FILETYPE_PEM) != 1)
-    throw std::runtime_error("fake FTP server cannot use its certificate: " + TlsErrorText());
-  static const unsigned char context[] = "fake-ftp";
-  SSL_CTX_set_session_id_context(tlsContext_, context, sizeof context - 1);
+  tlsContext_ = NewTlsContext(*identity_);
   return tlsContext_;
 }
 
 FakeFtpServer& FakeFtpServer::StartTls() {
   TlsContext();
   return Add("TLS handshake on the control connection", [this](std::string& failure) {
-    return AcceptTls(controlFd_, failure);
+    return AcceptTls(controlFd_, tlsContext_, failure);
   });
 }
 
-FakeFtpServer& FakeFtpServer::SecureData() {
-  TlsContext();
-  return Add("TLS handshake on the data connection", [this](std::string& failure) {
-    if (!AcceptTls(dataFd_, failure)) return false;
+FakeFtpServer& FakeFtpServer::SecureData(const ServerIdentity* as) {
+  SSL_CTX* context = TlsContext();
+  if (as) context = otherContexts_.emplace_back(NewTlsContext(*as));
+  return Add("TLS handshake on the data connection", [this, context](std::string& failure) {
+    if (!AcceptTls(dataFd_, context, failure)) return false;
     std::lock_guard lock(mutex_);
     dataResumed_.push_back(SSL_session_reused(dataTls_) == 1);
     return true;
@@ -331,14 +339,14 @@ std::vector<bool> FakeFtpServer::DataSessionsResumed() const {
 
 SSL*& FakeFtpServer::TlsOf(const int& fd) { return &fd == &controlFd_ ? controlTls_ : dataTls_; }
 
-bool FakeFtpServer::AcceptTls(int& fd, std::string& failure) {
+bool FakeFtpServer::AcceptTls(int& fd, SSL_CTX* context, std::string& failure) {
   if (fd < 0) {
     failure = "no connection is open";
     return false;
   }
   SSL*& ssl = TlsOf(fd);
   if (ssl) SSL_free(ssl);
-  ssl = SSL_new(tlsContext_);
+  ssl = SSL_new(context);
   SSL_set_fd(ssl, fd);
   const auto result = TlsCall(fd, [ssl] { return SSL_accept(ssl); });
   if (!result) return false;

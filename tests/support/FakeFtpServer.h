@@ -110,7 +110,8 @@ class FakeFtpServer {
   // TLS. The identity, when one is given, must be set before the first TLS step.
   void SetIdentity(const ServerIdentity& identity);
   FakeFtpServer& StartTls();
-  FakeFtpServer& SecureData();
+  // As: another identity for this data connection (a server that is not the one of the control connection).
+  FakeFtpServer& SecureData(const ServerIdentity* as = nullptr);
   // Sends bytes in the clear on the encrypted control connection, as a meddler would.
   FakeFtpServer& SendPastTls(const std::string& bytes);
   // For each data connection secured so far: whether it resumed a TLS session.
@@ -157,7 +158,7 @@ class FakeFtpServer {
   // The TLS session of the control or the data connection; null when it is plain.
   ssl_st*& TlsOf(const int& fd);
   // The server's side of a handshake on the connection.
-  bool AcceptTls(int& fd, std::string& failure);
+  bool AcceptTls(int& fd, ssl_ctx_st* context, std::string& failure);
   // Calls op (an OpenSSL call on the connection's session) until it no longer
   // asks to wait: its result, or nothing when the server is stopping.
   std::optional<int> TlsCall(int fd, const std::function<int()>& op);
@@ -165,6 +166,7 @@ class FakeFtpServer {
   // the end of the stream, -1 with errno set (EAGAIN: nothing now).
   long ReadSome(int fd, char* buffer, std::size_t size);
   ssl_ctx_st* TlsContext();
+  static ssl_ctx_st* NewTlsContext(const ServerIdentity& identity);
 
   std::uint16_t port_ = 0;
   int listenFd_ = -1;
@@ -178,6 +180,7 @@ class FakeFtpServer {
   ssl_ctx_st* tlsContext_ = nullptr;
   std::unique_ptr<ServerIdentity> defaultIdentity_;
   const ServerIdentity* identity_ = nullptr;
+  std::vector<ssl_ctx_st*> otherContexts_;
   // On the test's thread: the server thread posts to it when something changed.
   platform::MessageWindow wakeWindow_{[](platform::UINT, platform::WPARAM, platform::LPARAM) {}};
 
