@@ -11,18 +11,21 @@ bool TCustomFtpCli::SessionEncrypted() const { return ControlSocket && ControlSo
 void TCustomFtpCli::AuthStep() { StartCommand(TFtpRequest::ConnectAsync, "AUTH TLS", {234}, &TCustomFtpCli::AuthReply); }
 
 void TCustomFtpCli::AuthReply() {
-  if (ErrorCode == 0) {
+  if (ErrorCode == 0)
     StartControlTls();
-    return;
-  }
+  else
+    EncryptionRefused("The server does not offer TLS: the session goes on unencrypted", "AUTH TLS");
+}
+
+void TCustomFtpCli::EncryptionRefused(const std::string& Note, const std::string& Refused) {
   if (FEncryption == TFtpEncryption::ftpTlsIfOffered) {
-    DisplayText("! The server does not offer TLS: the session goes on unencrypted");
+    DisplayText("! " + Note);
     ErrorCode = 0;
     FErrorMessage.clear();
     FinishRequest(0);
     return;
   }
-  EndSession("Encryption is required, but the server refused AUTH TLS: " + FLastResponse);
+  EndSession("Encryption is required, but the server refused " + Refused + ": " + FLastResponse);
 }
 
 void TCustomFtpCli::StartControlTls() {
@@ -102,19 +105,13 @@ void TCustomFtpCli::PbszReply() {
 void TCustomFtpCli::ProtStep() { StartCommand(TFtpRequest::ConnectAsync, "PROT P", {200}, &TCustomFtpCli::ProtReply); }
 
 void TCustomFtpCli::ProtReply() {
-  if (ErrorCode == 0) {
-    FDataProtected = true;
-    FinishRequest(0);
+  if (ErrorCode != 0) {
+    EncryptionRefused("The server does not encrypt data connections: files and listings go unencrypted",
+                      "to encrypt the data connections");
     return;
   }
-  if (FEncryption == TFtpEncryption::ftpTlsIfOffered) {
-    DisplayText("! The server does not encrypt data connections: files and listings go unencrypted");
-    ErrorCode = 0;
-    FErrorMessage.clear();
-    FinishRequest(0);
-    return;
-  }
-  EndSession("Encryption is required, but the server refused to encrypt the data connections: " + FLastResponse);
+  FDataProtected = true;
+  FinishRequest(0);
 }
 
 void TCustomFtpCli::SecureDataConnection() {

@@ -233,6 +233,10 @@ class TCustomFtpCli : public TComponent {
   // Encryption.
   void AuthStep();
   void AuthReply();
+  // The server refused a step of encryption: a session that wants it only
+  // where offered goes on without, saying so in the log (Note); one that
+  // requires it ends, saying what was Refused.
+  void EncryptionRefused(const std::string& Note, const std::string& Refused);
   void PbszStep();
   void PbszReply();
   void ProtStep();
