@@ -301,6 +301,11 @@ bool TForm1::ParseFtpUrl() {
     platform::ShowMessage("\"" + argument + "\" is not an ftp:// address.");
     return false;
   }
+  // The login window has no encryption to set yet: such a start must not go on in plain text.
+  if (url->Implicit || State.CommandLineTls) {
+    platform::ShowMessage("An encrypted session (--tls, ftps://) cannot be started from the command line yet.");
+    return false;
+  }
   State.UrlUser = url->User;
   State.UrlPassword = url->Password;
   State.UrlHost = url->Host;

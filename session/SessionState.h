@@ -18,6 +18,8 @@ struct SessionState {
   std::vector<std::string> CommandLine;
   // "--passive" came before the URL: the command-line start uses passive mode.
   bool CommandLinePassive = false;
+  // "--tls" before the URL: explicit TLS, required.
+  bool CommandLineTls = false;
 
   bool Connected = false;           // a session is logged in
   std::uint16_t LastErrorCode = 0;  // result code of the last failed request; 0 after a reset

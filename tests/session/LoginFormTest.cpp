@@ -318,4 +318,16 @@ TEST_F(LoginWindow, TheCommandLineUrlFillsTheSessionOrIsRefused) {
   EXPECT_EQ(TestDialogs().Messages(), Lines{"\"http://ftp.example.com/pub\" is not an ftp:// address."});
   EXPECT_EQ(state.UrlHost, "");
   EXPECT_EQ(state.UrlUser, "");
+
+  // An encrypted start is refused rather than made in plain text.
+  for (const bool tls : {true, false}) {
+    TestDialogs().Clear();
+    state = fresh;
+    state.CommandLine = {tls ? "ftp://ftp.example.com/pub" : "ftps://ftp.example.com/pub"};
+    state.CommandLineTls = tls;
+    EXPECT_FALSE(login->ParseFtpUrl());
+    EXPECT_EQ(TestDialogs().Messages(),
+              Lines{"An encrypted session (--tls, ftps://) cannot be started from the command line yet."});
+    EXPECT_EQ(state.UrlHost, "");
+  }
 }

@@ -67,6 +67,7 @@ void RealFtpServer::SetRoot(const QString& root, std::string writableDir) {
 }
 
 std::optional<::testing::AssertionResult> RealFtpServer::JudgeAnswer(QTcpSocket& client) const {
+  if (implicitTls_ && client.state() == QAbstractSocket::ConnectedState) return ::testing::AssertionSuccess();
   if (!client.canReadLine()) return std::nullopt;
   const QByteArray line = client.readLine().trimmed();
   if (line.startsWith("220")) return ::testing::AssertionSuccess();

@@ -30,6 +30,10 @@ class RealFtpServer : public RealServer {
   // the server's account) and may be read by everyone.
   ::testing::AssertionResult WriteFile(const QString& relativePath, const QByteArray& bytes) const;
 
+  // The server greets only inside TLS (implicit TLS): a start is complete once
+  // it accepts a connection.
+  void SetImplicitTls() { implicitTls_ = true; }
+
  protected:
   RealFtpServer(QString name, QString program, std::string userName, std::string password);
 
@@ -54,7 +58,7 @@ class RealFtpServer : public RealServer {
 
   void SetRoot(const QString& root, std::string writableDir);
 
-  // Ready once it greets with "220".
+  // Ready once it greets with "220" (with implicit TLS: once it accepts).
   std::optional<::testing::AssertionResult> JudgeAnswer(QTcpSocket& client) const override;
 
  private:
@@ -62,6 +66,7 @@ class RealFtpServer : public RealServer {
   std::string password_;
   std::string writableDir_;
   QString root_;
+  bool implicitTls_ = false;
 };
 
 }  // namespace peers

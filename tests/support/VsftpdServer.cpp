@@ -47,7 +47,7 @@ VsftpdServer::VsftpdServer() : RealFtpServer("vsftpd", "/usr/sbin/vsftpd", "anon
                  .arg(root, empty)
                  .arg(passivePorts_.Port())
                  .arg(passivePorts_.Port() + kPassivePorts - 1)
-                 .toUtf8());
+                 .toUtf8() + extra_.toUtf8());
   if (!written) return ::testing::AssertionFailure() << "vsftpd: " << written.message();
   arguments = {config};
   return ::testing::AssertionSuccess();
