@@ -15,16 +15,14 @@
 
 SessionWindows::SessionWindows()
     : profileFile(temp.filePath("kavosftp.ini").toStdString()),
-      savedRuntimeDir(qgetenv("XDG_RUNTIME_DIR")),
+      runtimeDir("XDG_RUNTIME_DIR", temp.path().toStdString()),
       savedCurrentDir(QDir::currentPath()) {
-  qputenv("XDG_RUNTIME_DIR", temp.path().toUtf8());
   platform::SetDrives({{'C', driveC.path().toStdString(), platform::DRIVE_FIXED, "SYSTEM", 0x1001}});
   CreateWindows();
 }
 
 SessionWindows::~SessionWindows() {
   DestroyWindows();
-  qputenv("XDG_RUNTIME_DIR", savedRuntimeDir);
   QDir::setCurrent(savedCurrentDir);
 }
 

@@ -12,6 +12,7 @@
 
 #include "session/LoginForm.h"
 #include "tests/support/FakeFtpServer.h"
+#include "tests/support/ScopedEnv.h"
 #include "session/SessionState.h"
 #include "transfer/Transferunit.h"
 
@@ -78,6 +79,6 @@ class SessionWindows : public ::testing::Test {
   TForm1* login = nullptr;  // a child of transfer
 
  private:
-  QByteArray savedRuntimeDir;
+  testsupport::ScopedEnv runtimeDir;
   QString savedCurrentDir;  // a connect makes the initial local directory current
 };

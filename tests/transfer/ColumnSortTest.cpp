@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 
+#include "tests/support/ScopedEnv.h"
 #include "transfer/ColumnSort.h"
 #include "transfer/ListingTime.h"
 
@@ -40,13 +41,8 @@ TEST(ColumnSort, SizesAreNumbersOfBytes) {
 TEST(ColumnSort, ALocalTimeIsTheMomentItsClockShows) {
   // In a zone nine hours east: a listed "Mar 14 12:30" of 2024 and a local
   // file written then compare equal.
-  const QByteArray savedZone = qgetenv("TZ");
-  qputenv("TZ", "UTC-9");
+  const testsupport::ScopedEnv zone("TZ", "UTC-9");
   const QDateTime written = QDateTime(QDate(2024, 3, 14), QTime(3, 30), Qt::UTC);
   EXPECT_EQ(transfer::LocalClockMoment(written), transfer::CivilSeconds(2024, 3, 14, 12, 30));
   EXPECT_EQ(transfer::LocalClockMoment(written.toLocalTime()), transfer::CivilSeconds(2024, 3, 14, 12, 30));
-  if (savedZone.isNull())
-    qunsetenv("TZ");
-  else
-    qputenv("TZ", savedZone);
 }

@@ -16,20 +16,13 @@
 #include "tests/support/EventWait.h"
 #include "tests/support/FileText.h"
 #include "tests/support/RealFtpServers.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {
 
 class LocalActions : public FileActionsWindows {
  protected:
-  LocalActions() : savedHome(qgetenv("HOME")), savedDataHome(qgetenv("XDG_DATA_HOME")) {
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-  }
-  ~LocalActions() override {
-    qputenv("HOME", savedHome);
-    qputenv("XDG_DATA_HOME", savedDataHome);
-  }
   void SetUp() override {
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFileText(driveC.filePath(name).toStdString(), name);
     transfer->LocalDirTree->OpenPath("C:\\");
@@ -52,8 +45,8 @@ class LocalActions : public FileActionsWindows {
     return names;
   }
   QTemporaryDir home;
-  QByteArray savedHome;
-  QByteArray savedDataHome;
+  testsupport::ScopedEnv homeVar{"HOME", home.path().toStdString()};
+  testsupport::ScopedEnv dataHome{"XDG_DATA_HOME", home.filePath("data").toStdString()};
 };
 
 }  // namespace

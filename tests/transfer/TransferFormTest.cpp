@@ -7,17 +7,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "tests/support/ScopedEnv.h"
 #include "transfer/Transferunit.h"
 
 namespace {
 
 class TransferWindow : public ::testing::Test {
  protected:
-  TransferWindow() : savedRuntimeDir(qgetenv("XDG_RUNTIME_DIR")) { qputenv("XDG_RUNTIME_DIR", temp.path().toUtf8()); }
-  ~TransferWindow() override { qputenv("XDG_RUNTIME_DIR", savedRuntimeDir); }
-
   QTemporaryDir temp;
-  QByteArray savedRuntimeDir;
+  testsupport::ScopedEnv runtimeDir{"XDG_RUNTIME_DIR", temp.path().toStdString()};
   session::SessionState state;
 };
 
