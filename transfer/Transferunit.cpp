@@ -187,26 +187,25 @@ void TTransferForm::BindHandlers() {
 }
 
 void TTransferForm::FormCreate() {
-  // 1. The system's icon lists, shared.
+  // The system's icon lists, shared.
   ImageListLarge = SystemImageList(platform::SHGFI_LARGEICON);
   ImageListSmall = SystemImageList(platform::SHGFI_SMALLICON);
-  // 2. The command line, as one text.
+  // The command line, as one text.
   const auto argument = [this](std::size_t i) {
     return i < FState.CommandLine.size() ? FState.CommandLine[i] : std::string();
   };
   Edit2->setText(platform::FromAnsi(argument(0) + " " + argument(1)));
-  // 3.
   FState.ListingActive = false;
-  // 4.
+  // The remote tree's folder and file pictures.
   TreeImageList = LoadImageStrip(":/SmallImages");
-  // 5. Both lists show indexes into the small icon list.
+  // Both lists show icons of the small icon list, and several files go in one drag.
   for (QTreeWidget* list : {RemoteListView, LocalListView}) {
     list->setIconSize(QSize(16, 16));
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
   }
-  // 6.
+  // Binary transfers unless the user chooses text.
   RadioGroup1->SetItemIndex(0);
-  // 7.
+  // The folder of the listing file.
   char buffer[256] = {};
   const platform::DWORD length = platform::GetTempPathA(255, buffer);
   FState.TempDir = length > 0 && length < 255 ? std::string(buffer, length) : std::string();
