@@ -8,17 +8,20 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/BenchmarkExit.h"
 #include "app/Program.h"
 #include "platform/Dialogs.h"
+#include "platform/QtDialogs.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("KavosFTP");
   QApplication::setDesktopFileName("kavosftp");
+  platform::SetDialogs(std::make_shared<platform::QtDialogs>());
   platform::ReportExceptionsInMessageBoxes();
   TProgram program(std::vector<std::string>(argv + 1, argv + argc));
   ArmBenchmarkExit(*program.TransferForm);
