@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "transfer/Transferunit.h"
+#include "windows/Transferunit.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "controls/About.h"
 #include "platform/RunGuarded.h"
 #include "session/FtpUrl.h"
-#include "session/LoginForm.h"
-#include "transfer/Transferunit.h"
+#include "windows/LoginForm.h"
+#include "windows/Transferunit.h"
 
 TProgram::TProgram(const std::vector<std::string>& arguments, const std::string& profileFileName) {
   session::StartArguments start = session::ParseStartArguments(arguments);

@@ -5,8 +5,8 @@
 #include "platform/Folders.h"
 #include "platform/Shell.h"
 #include "session/LocalNames.h"
-#include "session/LoginForm.h"
-#include "transfer/Transferunit.h"
+#include "windows/LoginForm.h"
+#include "windows/Transferunit.h"
 
 namespace {
 

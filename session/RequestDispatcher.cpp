@@ -4,10 +4,10 @@
 
 #include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
-#include "session/LoginForm.h"
+#include "windows/LoginForm.h"
 #include "session/RequestTexts.h"
-#include "transfer/Katalogstyrning.h"
-#include "transfer/Transferunit.h"
+#include "windows/Katalogstyrning.h"
+#include "windows/Transferunit.h"
 
 void TForm1::FtpClient1RequestDone(QObject*, TFtpRequest RqType, std::uint16_t Error) {
   TransferForm.AddLog("Done (request=" + LookupRequest(RqType) + "  error code=" + std::to_string(Error) + ")");

@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "session/FlagHold.h"
-#include "session/LoginForm.h"
-#include "transfer/Transferunit.h"
+#include "windows/LoginForm.h"
+#include "windows/Transferunit.h"
 
 namespace session {
 

@@ -13,9 +13,9 @@
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
 #include "session/LocalNames.h"
-#include "session/LoginForm.h"
-#include "transfer/Katalogstyrning.h"
-#include "transfer/Transferunit.h"
+#include "windows/LoginForm.h"
+#include "windows/Katalogstyrning.h"
+#include "windows/Transferunit.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include "controls/About.h"
 #include "platform/Drives.h"
 #include "platform/Messages.h"
-#include "session/LoginForm.h"
+#include "windows/LoginForm.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FileText.h"
 #include "tests/support/PyFtpdServer.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestPlatform.h"
-#include "transfer/Transferunit.h"
+#include "windows/Transferunit.h"
 
 namespace {
 

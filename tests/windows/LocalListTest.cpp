@@ -7,10 +7,10 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include "tests/session/SessionWindows.h"
+#include "tests/windows/SessionWindows.h"
 #include "tests/support/FileText.h"
 #include "tests/support/TestPlatform.h"
-#include "transfer/Katalogstyrning.h"
+#include "windows/Katalogstyrning.h"
 
 using Lines = std::vector<std::string>;
 

@@ -8,10 +8,10 @@
 #include "platform/AnsiText.h"
 #include "platform/Folders.h"
 #include "platform/Icons.h"
-#include "session/LoginForm.h"
-#include "transfer/ColumnSort.h"
-#include "transfer/Katalogstyrning.h"
-#include "transfer/Transferunit.h"
+#include "windows/LoginForm.h"
+#include "windows/ColumnSort.h"
+#include "windows/Katalogstyrning.h"
+#include "windows/Transferunit.h"
 
 namespace {
 

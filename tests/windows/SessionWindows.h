@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "session/LoginForm.h"
+#include "windows/LoginForm.h"
 #include "tests/support/FakeFtpServer.h"
 #include "tests/support/ScopedEnv.h"
 #include "session/SessionState.h"
-#include "transfer/Transferunit.h"
+#include "windows/Transferunit.h"
 
 namespace peers {
 class RealFtpServer;

@@ -16,7 +16,7 @@
 
 #include "platform/Icons.h"
 #include "session/SessionState.h"
-#include "transfer/FileListView.h"
+#include "windows/FileListView.h"
 #include "ui_Transferunit.h"
 
 class TAboutForm;

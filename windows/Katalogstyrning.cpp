@@ -1,4 +1,4 @@
-#include "transfer/Katalogstyrning.h"
+#include "windows/Katalogstyrning.h"
 
 #include <QFile>
 #include <QPersistentModelIndex>
@@ -10,9 +10,9 @@
 #include "platform/Icons.h"
 #include "platform/Paths.h"
 #include "session/FlagHold.h"
-#include "transfer/ColumnSort.h"
+#include "windows/ColumnSort.h"
 #include "transfer/ListingParser.h"
-#include "transfer/Transferunit.h"
+#include "windows/Transferunit.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "transfer/TypedNames.h"
+#include "windows/TypedNames.h"
 
 #include "session/LocalNames.h"
 

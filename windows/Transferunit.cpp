@@ -1,4 +1,4 @@
-#include "transfer/Transferunit.h"
+#include "windows/Transferunit.h"
 
 #include <QBitmap>
 #include <QHeaderView>
@@ -16,9 +16,9 @@
 #include "platform/RunGuarded.h"
 #include "platform/TempPath.h"
 #include "resources/Resources.h"
-#include "session/LoginForm.h"
-#include "transfer/FileActions.h"
-#include "transfer/Katalogstyrning.h"
+#include "windows/LoginForm.h"
+#include "windows/FileActions.h"
+#include "windows/Katalogstyrning.h"
 #include "transfer/ListingParser.h"
 
 using controls::PixelFont;

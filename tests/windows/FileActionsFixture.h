@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/session/SessionWindows.h"
-#include "transfer/FileActions.h"
-#include "transfer/Katalogstyrning.h"
+#include "tests/windows/SessionWindows.h"
+#include "windows/FileActions.h"
+#include "windows/Katalogstyrning.h"
 
 class FileActionsWindows : public SessionWindows {
  protected:

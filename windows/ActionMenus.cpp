@@ -10,8 +10,8 @@
 
 #include "controls/DirTree.h"
 #include "platform/RunGuarded.h"
-#include "transfer/FileActions.h"
-#include "transfer/Transferunit.h"
+#include "windows/FileActions.h"
+#include "windows/Transferunit.h"
 
 namespace transfer {
 

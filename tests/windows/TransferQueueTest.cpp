@@ -15,7 +15,7 @@
 #include "tests/support/RealFtpServers.h"
 #include "tests/support/TestPlatform.h"
 #include "session/LocalNames.h"
-#include "transfer/Katalogstyrning.h"
+#include "windows/Katalogstyrning.h"
 
 using peers::FakeFtpServer;
 using Lines = std::vector<std::string>;

@@ -7,8 +7,8 @@
 #include "platform/AnsiText.h"
 #include "platform/Paths.h"
 #include "session/FlagHold.h"
-#include "session/LoginForm.h"
-#include "transfer/Transferunit.h"
+#include "windows/LoginForm.h"
+#include "windows/Transferunit.h"
 
 namespace {
 

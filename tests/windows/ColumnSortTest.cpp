@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "tests/support/ScopedEnv.h"
-#include "transfer/ColumnSort.h"
+#include "windows/ColumnSort.h"
 #include "transfer/ListingTime.h"
 
 using transfer::SizeKey;

@@ -10,11 +10,11 @@
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "session/FlagHold.h"
-#include "session/LoginForm.h"
-#include "transfer/FileActions.h"
-#include "transfer/Katalogstyrning.h"
-#include "transfer/Transferunit.h"
-#include "transfer/TypedNames.h"
+#include "windows/LoginForm.h"
+#include "windows/FileActions.h"
+#include "windows/Katalogstyrning.h"
+#include "windows/Transferunit.h"
+#include "windows/TypedNames.h"
 
 namespace transfer {
 

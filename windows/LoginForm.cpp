@@ -1,4 +1,4 @@
-#include "session/LoginForm.h"
+#include "windows/LoginForm.h"
 
 #include <QGuiApplication>
 #include <QShowEvent>
@@ -14,8 +14,8 @@
 #include "session/AnonymousPassword.h"
 #include "session/FlagHold.h"
 #include "session/FtpUrl.h"
-#include "transfer/Katalogstyrning.h"
-#include "transfer/Transferunit.h"
+#include "windows/Katalogstyrning.h"
+#include "windows/Transferunit.h"
 
 using controls::PixelFont;
 

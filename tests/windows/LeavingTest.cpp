@@ -6,12 +6,12 @@
 #include <QTimer>
 
 #include "platform/Messages.h"
-#include "tests/session/SessionWindows.h"
+#include "tests/windows/SessionWindows.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FileText.h"
 #include "tests/support/PyFtpdServer.h"
 #include "tests/support/TestPlatform.h"
-#include "transfer/Katalogstyrning.h"
+#include "windows/Katalogstyrning.h"
 
 using Lines = std::vector<std::string>;
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "transfer/TypedNames.h"
+#include "windows/TypedNames.h"
 
 TEST(TypedNames, NamesThatNameNoEntryOfTheFolderOrCarryACommandAreRefused) {
   const struct {

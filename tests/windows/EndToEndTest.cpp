@@ -5,11 +5,11 @@
 
 #include <QDir>
 
-#include "tests/session/SessionWindows.h"
+#include "tests/windows/SessionWindows.h"
 #include "tests/support/FileText.h"
 #include "tests/support/TestPlatform.h"
 #include "tests/support/VsftpdServer.h"
-#include "transfer/Katalogstyrning.h"
+#include "windows/Katalogstyrning.h"
 
 using Lines = std::vector<std::string>;
 

@@ -1,4 +1,4 @@
-#include "transfer/FileListView.h"
+#include "windows/FileListView.h"
 
 #include <QDrag>
 #include <QDropEvent>

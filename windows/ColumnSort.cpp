@@ -1,4 +1,4 @@
-#include "transfer/ColumnSort.h"
+#include "windows/ColumnSort.h"
 
 #include <QDateTime>
 

@@ -5,9 +5,9 @@
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "session/LocalNames.h"
-#include "session/LoginForm.h"
-#include "transfer/Katalogstyrning.h"
-#include "transfer/Transferunit.h"
+#include "windows/LoginForm.h"
+#include "windows/Katalogstyrning.h"
+#include "windows/Transferunit.h"
 
 QList<QTreeWidgetItem*> TTransferForm::SelectedInOrder(const QTreeWidget* List) {
   QList<QTreeWidgetItem*> selected;

@@ -7,11 +7,11 @@
 
 #include "platform/Dialogs.h"
 #include "session/FlagHold.h"
-#include "session/LoginForm.h"
+#include "windows/LoginForm.h"
 #include "session/RequestTexts.h"
-#include "transfer/FileActions.h"
-#include "transfer/Katalogstyrning.h"
-#include "transfer/Transferunit.h"
+#include "windows/FileActions.h"
+#include "windows/Katalogstyrning.h"
+#include "windows/Transferunit.h"
 
 namespace transfer {
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ScopedEnv.h"
-#include "transfer/Transferunit.h"
+#include "windows/Transferunit.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "tests/session/SessionWindows.h"
+#include "tests/windows/SessionWindows.h"
 #include "tests/support/RealFtpServers.h"
 #include "tests/support/TestPlatform.h"
-#include "transfer/Katalogstyrning.h"
+#include "windows/Katalogstyrning.h"
 
 using Lines = std::vector<std::string>;
 

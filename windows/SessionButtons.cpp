@@ -6,8 +6,8 @@
 #include "controls/About.h"
 #include "platform/Dialogs.h"
 #include "platform/Messages.h"
-#include "session/LoginForm.h"
-#include "transfer/Transferunit.h"
+#include "windows/LoginForm.h"
+#include "windows/Transferunit.h"
 
 bool TTransferForm::Busy() const {
   return FState.TransferActive || FState.ListingActive || (Form1 && Form1->FtpClient1->RequestInProgress());

@@ -11,7 +11,7 @@
 #include "platform/Drives.h"
 #include "tests/support/FileText.h"
 #include "tests/support/RealFtpServer.h"
-#include "transfer/Katalogstyrning.h"
+#include "windows/Katalogstyrning.h"
 
 SessionWindows::SessionWindows()
     : profileFile(temp.filePath("kavosftp.ini").toStdString()),
