@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "session/SessionState.h"
-#include "windows/Katalogstyrning.h"
 #include "transfer/ListingParser.h"
 #include "transfer/MlsdParser.h"
+#include "windows/Katalogstyrning.h"
 #include "windows/Transferunit.h"
 
 #include <ctime>

@@ -5,8 +5,8 @@
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "session/LocalNames.h"
-#include "windows/LoginForm.h"
 #include "windows/Katalogstyrning.h"
+#include "windows/LoginForm.h"
 #include "windows/Transferunit.h"
 
 QList<QTreeWidgetItem*> TTransferForm::SelectedInOrder(const QTreeWidget* List) {

@@ -5,13 +5,12 @@
 
 #include <vector>
 
-#include "ftp/Ftpcli.h"
 #include "platform/AnsiText.h"
 #include "platform/Icons.h"
 #include "platform/Paths.h"
-#include "session/FlagHold.h"
-#include "windows/ColumnSort.h"
+#include "session/FtpSession.h"
 #include "transfer/ListingParser.h"
+#include "windows/ColumnSort.h"
 #include "windows/Transferunit.h"
 
 namespace {
@@ -79,18 +78,12 @@ QIcon FolderPictures(const std::vector<QPixmap>& pictures) {
 
 }  // namespace
 
-void ChangeDirAndList(TTransferForm& Form, TFtpClient& FtpClient1, const std::string& Path, QTreeWidgetItem* Node) {
-  session::SessionState& state = Form.State();
-  session::FlagHold listing(state.ListingActive);
+void ChangeDirAndList(TTransferForm& Form, session::FtpSession& Session, const std::string& Path,
+                      QTreeWidgetItem* Node) {
   // The requests' waits run whatever the user does meanwhile, and that may
   // empty the tree.
   const QPersistentModelIndex node = Form.RemoteTreeView->indexFromItem(Node);
-  FtpClient1.SetHostDirName(Path);
-  FtpClient1.Cwd();
-  FtpClient1.SetHostFileName({});
-  FtpClient1.SetLocalFileName(state.TempDir + kListingFileName);
-  FtpClient1.Dir();
-  if (state.LastErrorCode != 0 || !node.isValid()) return;
+  if (!Session.ListFolder(Path) || !node.isValid()) return;
   LoadListingFile(Form, Form.RemoteTreeView->itemFromIndex(node));
 }
 

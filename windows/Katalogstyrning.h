@@ -1,7 +1,7 @@
 #pragma once
-// The remote listing: changing the server's directory and listing it into the
-// listing file, from which the remote tree and list are filled, and the remote
-// path of a tree node.
+// The views' half of the remote listing: the remote tree and list filled from
+// the listing file that the session listed a folder into, and the remote path
+// of a tree node.
 
 #include <QIcon>
 #include <QList>
@@ -12,19 +12,21 @@
 #include <string>
 #include <unordered_set>
 
+#include "session/RemoteListing.h"
+
 class QTreeWidget;
 class QTreeWidgetItem;
-class TFtpClient;
 class TTransferForm;
+namespace session {
+class FtpSession;
+}
 
-// The listing file's name in the temporary folder.
-inline constexpr char kListingFileName[] = "ftpdir.txt";
-
-// Changes the remote directory to Path and lists it into the listing file; the
-// remote list then shows its files and Node its subdirectories. When a request
-// fails on the way, or Node is gone by then, both views keep what they showed.
-// ListingActive is set meanwhile.
-void ChangeDirAndList(TTransferForm& Form, TFtpClient& FtpClient1, const std::string& Path, QTreeWidgetItem* Node);
+// Changes the remote directory to Path and lists it into the listing file (the
+// session's requests); the remote list then shows its files and Node its
+// subdirectories. When a request fails on the way, or Node is gone by then,
+// both views keep what they showed.
+void ChangeDirAndList(TTransferForm& Form, session::FtpSession& Session, const std::string& Path,
+                      QTreeWidgetItem* Node);
 
 // Fills the remote views from the listing file: the list anew, Node with the
 // folders it does not hold yet (folders listed before stay). A missing file

@@ -10,9 +10,10 @@
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "session/FlagHold.h"
-#include "windows/LoginForm.h"
+#include "session/LocalNames.h"
 #include "windows/FileActions.h"
 #include "windows/Katalogstyrning.h"
+#include "windows/LoginForm.h"
 #include "windows/Transferunit.h"
 #include "windows/TypedNames.h"
 

@@ -8,9 +8,10 @@
 #include "platform/AnsiText.h"
 #include "platform/Folders.h"
 #include "platform/Icons.h"
-#include "windows/LoginForm.h"
+#include "session/LocalNames.h"
 #include "windows/ColumnSort.h"
 #include "windows/Katalogstyrning.h"
+#include "windows/LoginForm.h"
 #include "windows/Transferunit.h"
 
 namespace {

@@ -30,6 +30,11 @@ TForm1::TForm1(TTransferForm& TransferForm, session::SessionState& State, std::s
     : QDialog(&TransferForm),
       FtpClient1(new TFtpClient(this)),
       ProfileFileName(std::move(ProfileFileName)),
+      Session(std::make_unique<session::FtpSession>(*FtpClient1, State,
+                                                    static_cast<session::SessionView&>(*this))),
+      MaskedPassword(Session->MaskedPassword),
+      FileQueue(Session->FileQueue),
+      QueueCount(Session->QueueCount),
       TransferForm(TransferForm),
       State(State) {
   setupUi(this);
@@ -42,11 +47,7 @@ TForm1::TForm1(TTransferForm& TransferForm, session::SessionState& State, std::s
 TForm1::~TForm1() {
   // The client goes with this window; nothing it reports on its way out may
   // reach windows that are going too.
-  FtpClient1->OnDisplay = nullptr;
-  FtpClient1->OnSessionConnected = nullptr;
-  FtpClient1->OnSessionClosed = nullptr;
-  FtpClient1->OnRequestDone = nullptr;
-  FtpClient1->OnProgress = nullptr;
+  Session.reset();
   platform::RunGuarded([this] { FormDestroy(); });
 }
 
@@ -84,19 +85,6 @@ void TForm1::SetUpFtpClient() {
   FtpClient1->SetDisplayFileFlag(false);
   FtpClient1->SetBinary(true);
   FtpClient1->SetShareMode(TFtpShareMode::ftpShareDenyWrite);
-  FtpClient1->OnDisplay = [this](QObject* Sender, std::string& Msg) { FtpClient1Display(Sender, Msg); };
-  FtpClient1->OnSessionConnected = [this](QObject* Sender, std::uint16_t Error) {
-    FtpClient1SessionConnected(Sender, Error);
-  };
-  FtpClient1->OnSessionClosed = [this](QObject* Sender, std::uint16_t Error) {
-    FtpClient1SessionClosed(Sender, Error);
-  };
-  FtpClient1->OnRequestDone = [this](QObject* Sender, TFtpRequest RqType, std::uint16_t Error) {
-    FtpClient1RequestDone(Sender, RqType, Error);
-  };
-  FtpClient1->OnProgress = [this](QObject* Sender, std::int64_t Count, bool& Abort) {
-    FtpClient1Progress(Sender, Count, Abort);
-  };
 }
 
 void TForm1::RestoreNormalCursor() {
@@ -242,22 +230,12 @@ void TForm1::ConnectButClick() {
   TransferForm.AddLog("Connecting to " + Text(HostNameEdit) + " ...");
   platform::ProcessMessages();
 
-  const std::string password = Text(PasswordEdit);
-  MaskedPassword = std::string(PasswordEdit->text().size(), '?');
-  FtpClient1->SetBinary(true);
-  FtpClient1->SetHostDirName(Text(InitialDirEdit));
-  FtpClient1->SetHostName(Text(HostNameEdit));
-  FtpClient1->SetPort(Text(PortEdit));
-  FtpClient1->SetUserName(UserNameEdit->text().isEmpty() ? "Anonymous" : Text(UserNameEdit));
-  FtpClient1->SetPassWord(password.empty() ? session::MakeAnonymousPassword() : password);
-  // Every request of the session, the transfer window's and the queues' too, runs on this client.
-  FtpClient1->SetPassive(PassiveCB->isChecked());
-
-  FtpClient1->Connect();
+  Session->Connect({Text(HostNameEdit), Text(PortEdit), Text(UserNameEdit), Text(PasswordEdit), Text(InitialDirEdit),
+                    PassiveCB->isChecked()});
 
   State.RemoteRoot = new QTreeWidgetItem(TransferForm.RemoteTreeView, {platform::FromAnsi(FtpClient1->HostName())});
   TransferForm.RemoteTreeView->setCurrentItem(State.RemoteRoot);
-  ChangeDirAndList(TransferForm, *FtpClient1, "/", State.RemoteRoot);
+  ChangeDirAndList(TransferForm, *Session, "/", State.RemoteRoot);
   // Read again: whatever ran inside the listing's waits may have emptied the tree.
   if (State.RemoteRoot)
     TransferForm.RemoteTreeView->expandRecursively(TransferForm.RemoteTreeView->indexFromItem(State.RemoteRoot));
@@ -269,27 +247,35 @@ void TForm1::Button2Click() {
   RestoreNormalCursor();
 }
 
-// --- Log and session events --------------------------------------------------------
+// --- The session's rules -----------------------------------------------------------
 
-void TForm1::FtpClient1Display(QObject*, std::string& Msg) {
-  TransferForm.AddLog(Msg.find("PASS ") != std::string::npos ? "> PASS " + MaskedPassword : Msg);
+void TForm1::FtpClient1Display(QObject* Sender, std::string& Msg) { Session->FtpClient1Display(Sender, Msg); }
+
+void TForm1::FtpClient1SessionConnected(QObject* Sender, std::uint16_t Error) {
+  Session->FtpClient1SessionConnected(Sender, Error);
 }
 
-void TForm1::ShowSessionStatus(const char* text) {
-  StatusBar1->SetPanelText(1, text);
-  TransferForm.StatusBar1->SetPanelText(1, text);
+void TForm1::FtpClient1SessionClosed(QObject* Sender, std::uint16_t Error) {
+  Session->FtpClient1SessionClosed(Sender, Error);
 }
 
-void TForm1::FtpClient1SessionConnected(QObject*, std::uint16_t) {
-  TransferForm.AddLog("Connected");
-  ShowSessionStatus("Connected");
+void TForm1::FtpClient1RequestDone(QObject* Sender, TFtpRequest RqType, std::uint16_t Error) {
+  Session->FtpClient1RequestDone(Sender, RqType, Error);
 }
 
-void TForm1::FtpClient1SessionClosed(QObject*, std::uint16_t) {
-  State.Connected = false;
-  TransferForm.AddLog("Disconnected");
-  ShowSessionStatus("Not Connected");
+void TForm1::FtpClient1Progress(QObject* Sender, std::int64_t Count, bool& Abort) {
+  Session->FtpClient1Progress(Sender, Count, Abort);
 }
+
+void TForm1::UploadAll() { Session->UploadAll(); }
+
+void TForm1::UploadNext() { Session->UploadNext(); }
+
+void TForm1::DownloadAll() { Session->DownloadAll(); }
+
+void TForm1::DownloadNext() { Session->DownloadNext(); }
+
+void TForm1::DownloadFromCommandLine() { Session->DownloadFromCommandLine(); }
 
 // --- Command line ------------------------------------------------------------------
 

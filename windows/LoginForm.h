@@ -1,24 +1,28 @@
 #pragma once
-// The login window: site profiles, the connection settings and the session
-// logic. It owns the FTP client and turns every finished request into the next
-// step (RequestDispatcher.cpp); the protocol log, the status and the remote
-// views it writes belong to the transfer window.
+// The login window: site profiles and the connection settings. It owns the
+// FTP client and the session's logic on it (session/FtpSession.h), and is the
+// windows' side of that logic (LoginSessionView.cpp): the protocol log, the
+// status and the remote views it shows belong mostly to the transfer window.
+// Handlers that hold a rule of the session forward to it.
 
 #include <QDialog>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ftp/Ftpcli.h"
 #include "platform/ProgramPaths.h"
+#include "session/FtpSession.h"
 #include "session/Profiles.h"
 #include "session/SessionState.h"
+#include "session/SessionView.h"
 #include "ui_LoginForm.h"
 
 class TTransferForm;
 
-class TForm1 : public QDialog, public Ui::TForm1 {
+class TForm1 : public QDialog, public Ui::TForm1, private session::SessionView {
   Q_OBJECT
 
  public:
@@ -50,30 +54,24 @@ class TForm1 : public QDialog, public Ui::TForm1 {
   void ReadProfile(const std::string& name);
   void UpdateProfile();
 
-  // The transfer queue's runs (TransferQueue.cpp). A run takes FileQueue's
-  // entries from the last to the first; each next file starts when the
-  // previous one's transfer ends, through the dispatcher.
+  // The transfer queue's runs and the command line's download, in the session.
   void UploadAll();
   void UploadNext();
   void DownloadAll();
   void DownloadNext();
-  // An item of the remote list has exactly this name.
-  bool RemoteFileListed(const std::string& name) const;
-  // Progress of a transfer (TransferProgress.cpp).
-  void FtpClient1Progress(QObject* Sender, std::int64_t Count, bool& Abort);
-  void ShowProgress(std::int64_t count);
-  // File actions (FileActions.cpp): the download that the command line asks
-  // for, and opening a local file with its program.
   void DownloadFromCommandLine();
+  void FtpClient1Progress(QObject* Sender, std::int64_t Count, bool& Abort);
+  // Opens a local file with its program (OpenWithShell.cpp).
   void OpenWithShell(const std::string& path);
 
   TFtpClient* const FtpClient1;
   const std::string ProfileFileName;
-  // One "?" per character of the password of the current connection.
-  std::string MaskedPassword;
-  // File names of an upload or download run, and how many are not yet started.
-  std::vector<std::string> FileQueue;
-  int QueueCount = 0;
+  // The session's logic on FtpClient1; it goes first when the window goes.
+  std::unique_ptr<session::FtpSession> Session;
+  // The session's password mask and queue, by their names here.
+  std::string& MaskedPassword;
+  std::vector<std::string>& FileQueue;
+  int& QueueCount;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -88,28 +86,24 @@ class TForm1 : public QDialog, public Ui::TForm1 {
   // The profile as the controls hold it, and back into the controls.
   session::ProfileView CurrentProfile() const;
   void ShowProfile(const session::ProfileView& view);
-  // Sets the status text of this window and of the transfer window.
-  void ShowSessionStatus(const char* text);
-  // Lists the current remote directory into the listing file, or brings the
-  // transfer window to the front when listings are off.
-  void ListingStep();
-  // The transfer type of the transfer window's mode choice (item 0 binary, else text).
-  void SetChosenType();
-  // A transfer's end: no progress shown, the session's status back in the panel.
-  void EndTransfer();
-  // Counts the next queued file as started (it is entry QueueCount); false at
-  // the queue's end, and when the connection has closed, which ends the run:
-  // the log then names each file left unsent.
-  bool TakeQueuedFile();
-  // Transfer the taken file; false when none was started (the user answered
-  // No, or a downloaded file could not be written safely).
-  bool UploadQueuedFile();
-  bool DownloadQueuedFile();
+  // The session's view of the windows (LoginSessionView.cpp).
+  void Log(const std::string& line) override;
+  void ShowStatus(const std::string& text) override;
+  void ShowConnected(bool connected) override;
+  void ShowError(const std::string& message) override;
+  void ShowProgress(int percent) override;
+  void SetTitle(const std::string& title) override;
+  void BringToFront() override;
+  void RestoreCursor() override;
+  session::UserChoices Choices() const override;
+  std::string RemoteFolder() const override;
+  std::string LocalFolder() const override;
+  bool RemoteFileListed(const std::string& name) const override;
+  std::function<void()> ListAgainLater() override;
+  void LocalFilesChanged() override;
 
   TTransferForm& TransferForm;
   session::SessionState& State;
   // A connect is running; Connect pressed meanwhile (inside its waits) is ignored.
   bool Connecting = false;
-  // A progress event is letting messages through.
-  bool PumpingProgress = false;
 };

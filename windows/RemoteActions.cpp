@@ -7,10 +7,10 @@
 
 #include "platform/Dialogs.h"
 #include "session/FlagHold.h"
-#include "windows/LoginForm.h"
 #include "session/RequestTexts.h"
 #include "windows/FileActions.h"
 #include "windows/Katalogstyrning.h"
+#include "windows/LoginForm.h"
 #include "windows/Transferunit.h"
 
 namespace transfer {

@@ -7,6 +7,8 @@
 #include "platform/AnsiText.h"
 #include "platform/Paths.h"
 #include "session/FlagHold.h"
+#include "session/LocalNames.h"
+#include "session/RequestTexts.h"
 #include "windows/LoginForm.h"
 #include "windows/Transferunit.h"
 
@@ -51,8 +53,8 @@ class InvertedCheck {
 
 void TTransferForm::FormShow() {
   LocalListView->viewport()->update();
-  const QString host = Form1 ? Form1->HostNameEdit->text() : QString();
-  setWindowTitle(QString::fromUtf8("Kavo´s FTP Client v. 1.01 Beta - Transfer Files to/from:  ") + host);
+  const std::string host = Form1 ? Form1->HostNameEdit->text().toStdString() : std::string();
+  setWindowTitle(platform::FromAnsi(session::TransferWindowTitle(host)));
   // The start-up step runs once, whenever the window shows again.
   if (!Shown) Timer1.start();
   Shown = true;

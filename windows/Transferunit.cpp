@@ -6,20 +6,18 @@
 #include <QStyle>
 #include <QStyleFactory>
 
-#include <ctime>
-
+#include "controls/About.h"
 #include "controls/CentreOnScreen.h"
 #include "controls/HandCursor.h"
 #include "controls/PixelFont.h"
-#include "controls/About.h"
 #include "platform/AnsiText.h"
 #include "platform/RunGuarded.h"
 #include "platform/TempPath.h"
 #include "resources/Resources.h"
-#include "windows/LoginForm.h"
+#include "session/RemoteListing.h"
 #include "windows/FileActions.h"
 #include "windows/Katalogstyrning.h"
-#include "transfer/ListingParser.h"
+#include "windows/LoginForm.h"
 
 using controls::PixelFont;
 
@@ -226,38 +224,13 @@ void TTransferForm::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);
 }
 
-std::string AppendSlash(const std::string& Dir) {
-  return Dir.empty() || Dir.back() == '\\' ? Dir : Dir + '\\';
-}
-
 void TTransferForm::SetLoginForm(TForm1* Form) { Form1 = Form; }
 
 TForm1* TTransferForm::LoginForm() const { return Form1; }
 
 void TTransferForm::SetAboutForm(TAboutForm* Form) { AboutForm = Form; }
 
-void TTransferForm::ParseDir() {}
-
-bool TTransferForm::ParseDirEntry(std::string_view line) {
-  auto entry = transfer::ParseListingLine(line, std::time(nullptr));
-  const bool listed = entry.has_value();
-  if (!listed) entry.emplace();
-  FState.EntryName = std::move(entry->name);
-  FState.EntrySize = std::move(entry->size);
-  FState.EntryDate = std::move(entry->date);
-  FState.EntryTime = entry->time;
-  // Until the views show links as such: a link whose text (name, arrow and
-  // target) holds no "." is taken for a folder, another for a file; either
-  // goes by its own name.
-  bool folder = entry->kind == transfer::EntryKind::Folder;
-  if (entry->kind == transfer::EntryKind::Link) {
-    const std::size_t text = line.find(FState.EntryName + " -> ");
-    folder = (text == std::string_view::npos ? std::string_view(FState.EntryName) : line.substr(text)).find('.') ==
-             std::string_view::npos;
-  }
-  FState.EntryIsDir = folder;
-  return listed;
-}
+bool TTransferForm::ParseDirEntry(std::string_view line) { return session::ParseDirEntry(FState, line); }
 
 void TTransferForm::RemoteTreeViewChange(QTreeWidgetItem* Node) {
   if (!FState.Connected || FState.ListingActive || !Form1 || !Node) return;
@@ -265,7 +238,7 @@ void TTransferForm::RemoteTreeViewChange(QTreeWidgetItem* Node) {
   // A root that was just added is listed by whoever added it.
   const bool onlyTheRoot = RemoteTreeView->topLevelItemCount() == 1 && RemoteTreeView->topLevelItem(0)->childCount() == 0;
   if (onlyTheRoot && !WasListed(Node)) return;
-  ChangeDirAndList(*this, *Form1->FtpClient1, RemotePathOf(Node), Node);
+  ChangeDirAndList(*this, *Form1->Session, RemotePathOf(Node), Node);
 }
 
 void TTransferForm::BringToFront() {

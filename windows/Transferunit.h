@@ -1,8 +1,8 @@
 #pragma once
 // The main window: the server's folders and files above, the PC's below, a bar
 // of buttons on the left, and the log, banner, progress bar and status bar
-// along the bottom. The login window and the listing and queue routines write
-// into its controls.
+// along the bottom. The login window shows the session's progress in its
+// controls (LoginSessionView.cpp).
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -26,9 +26,6 @@ namespace transfer {
 class TFileActions;
 }
 
-// The folder with exactly one trailing backslash; an empty text stays empty.
-std::string AppendSlash(const std::string& Dir);
-
 // Fills ListView with the files of the folder selected in DirTree (LocalList.cpp).
 void FillLocalList(QTreeWidget* ListView, TDirTree* DirTree);
 
@@ -49,9 +46,6 @@ class TTransferForm : public QMainWindow, public Ui::TTransferForm {
   // pictures, selects binary mode and reads the temporary folder.
   void FormCreate();
 
-  // Called when a listing request has ended. The listing file is read by the
-  // change-directory-and-list routine, so nothing is left to do here.
-  void ParseDir();
   // Reads one listing line into the session state's entry values; false, with
   // the values emptied, for a line that lists no entry.
   bool ParseDirEntry(std::string_view line);

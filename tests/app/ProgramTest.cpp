@@ -11,12 +11,12 @@
 #include "controls/About.h"
 #include "platform/Drives.h"
 #include "platform/Messages.h"
-#include "windows/LoginForm.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FileText.h"
 #include "tests/support/PyFtpdServer.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestPlatform.h"
+#include "windows/LoginForm.h"
 #include "windows/Transferunit.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "tests/support/ScopedEnv.h"
-#include "windows/ColumnSort.h"
 #include "transfer/ListingTime.h"
+#include "windows/ColumnSort.h"
 
 using transfer::SizeKey;
 

@@ -10,11 +10,11 @@
 #include <QTest>
 #include <QUrl>
 
-#include "tests/windows/SessionWindows.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FileText.h"
 #include "tests/support/PyFtpdServer.h"
 #include "tests/support/TestPlatform.h"
+#include "tests/windows/SessionWindows.h"
 #include "windows/Katalogstyrning.h"
 
 using Lines = std::vector<std::string>;

@@ -5,10 +5,10 @@
 
 #include <QDir>
 
-#include "tests/windows/SessionWindows.h"
 #include "tests/support/FileText.h"
 #include "tests/support/TestPlatform.h"
 #include "tests/support/VsftpdServer.h"
+#include "tests/windows/SessionWindows.h"
 #include "windows/Katalogstyrning.h"
 
 using Lines = std::vector<std::string>;

@@ -6,11 +6,11 @@
 #include <QTimer>
 
 #include "platform/Messages.h"
-#include "tests/windows/SessionWindows.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FileText.h"
 #include "tests/support/PyFtpdServer.h"
 #include "tests/support/TestPlatform.h"
+#include "tests/windows/SessionWindows.h"
 #include "windows/Katalogstyrning.h"
 
 using Lines = std::vector<std::string>;

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "controls/DirTree.h"
 #include "FileActionsFixture.h"
+#include "controls/DirTree.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FileText.h"
 #include "tests/support/RealFtpServers.h"

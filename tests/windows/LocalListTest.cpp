@@ -7,9 +7,9 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include "tests/windows/SessionWindows.h"
 #include "tests/support/FileText.h"
 #include "tests/support/TestPlatform.h"
+#include "tests/windows/SessionWindows.h"
 #include "windows/Katalogstyrning.h"
 
 using Lines = std::vector<std::string>;

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "tests/windows/SessionWindows.h"
 #include "tests/support/RealFtpServers.h"
 #include "tests/support/TestPlatform.h"
+#include "tests/windows/SessionWindows.h"
 #include "windows/Katalogstyrning.h"
 
 using Lines = std::vector<std::string>;

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "windows/LoginForm.h"
+#include "session/SessionState.h"
 #include "tests/support/FakeFtpServer.h"
 #include "tests/support/ScopedEnv.h"
-#include "session/SessionState.h"
+#include "windows/LoginForm.h"
 #include "windows/Transferunit.h"
 
 namespace peers {

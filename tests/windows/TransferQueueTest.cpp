@@ -11,10 +11,10 @@
 
 #include "SessionWindows.h"
 #include "platform/Dialogs.h"
+#include "session/LocalNames.h"
 #include "tests/support/FileText.h"
 #include "tests/support/RealFtpServers.h"
 #include "tests/support/TestPlatform.h"
-#include "session/LocalNames.h"
 #include "windows/Katalogstyrning.h"
 
 using peers::FakeFtpServer;
