@@ -1,9 +1,12 @@
 #include "app/Program.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QSessionManager>
 
 #include "controls/About.h"
+#include "platform/Dialogs.h"
+#include "platform/QtDialogs.h"
 #include "platform/RunGuarded.h"
 #include "session/FtpUrl.h"
 #include "windows/LoginForm.h"
@@ -39,4 +42,17 @@ int TProgram::Run() {
 void TProgram::SaveBeforeSessionEnds() {
   TransferForm->EndRunningRequest();
   Form1->FormDestroy();
+}
+
+int ProgramMain(int argc, char** argv, const std::function<void(TProgram&)>& Prepare) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("KavosFTP");
+  QApplication::setDesktopFileName("kavosftp");
+  platform::SetDialogs(std::make_shared<platform::QtDialogs>());
+  platform::ReportExceptionsInMessageBoxes();
+  TProgram program(std::vector<std::string>(argv + 1, argv + argc));
+  if (Prepare) Prepare(program);
+  // The pictures are there once the windows are.
+  QApplication::setWindowIcon(QIcon(":/Logo1"));
+  return program.Run();
 }

@@ -1,31 +1,43 @@
-#include "app/BenchmarkExit.h"
+// The program as the benchmark runs it (bench/bench.py, scenario
+// gui-download-big): the same windows and start as KavosFTP, watched. It ends
+// once its start-up step has returned (a command-line download has finished
+// by then), and prints before it goes the longest time its event loop went
+// without serving a 10 ms timer during that step, the step's length (log-in
+// and download, without the program's start), and the download's part of it
+// (from its first SIZE command on; 0 when there was none):
+//
+//   STALL <milliseconds>
+//   STEP <milliseconds>
+//   DOWNLOAD <milliseconds>
+//
+//   KavosFTP-bench [--passive] ftp://user:password@host:port/dir/file local-file
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
+#include "app/Program.h"
+#include "windows/LoginForm.h"
 #include "windows/Transferunit.h"
 
 namespace {
 
 // Watches the start-up timer: its tick opens the measured span, and the
 // slot connected after the window's own runs once the step has returned.
-// The download's own span opens with its first command in the log, SIZE.
+// The download's own span opens with the client's first SIZE command.
 class StallWatch : public QObject {
  public:
-  explicit StallWatch(TTransferForm& form) : QObject(&form) {
+  explicit StallWatch(TProgram& program) : QObject(program.TransferForm.get()) {
+    TTransferForm& form = *program.TransferForm;
     form.Timer1.installEventFilter(this);
-    QPlainTextEdit* log = form.Memo1;
-    connect(log, &QPlainTextEdit::textChanged, this, [this, log] {
-      if (clock_.isValid() && download_ == 0 && log->document()->lastBlock().text().startsWith("> SIZE "))
-        download_ = clock_.nsecsElapsed();
-    });
+    program.Form1->FtpClient1->OnCommand = [this](QObject*, std::string& Cmd) {
+      if (clock_.isValid() && download_ == 0 && Cmd.starts_with("SIZE ")) download_ = clock_.nsecsElapsed();
+    };
     ticker_.setTimerType(Qt::PreciseTimer);
     ticker_.setInterval(10);
     connect(&ticker_, &QTimer::timeout, this, [this] { Tick(); });
@@ -65,6 +77,6 @@ class StallWatch : public QObject {
 
 }  // namespace
 
-void ArmBenchmarkExit(TTransferForm& transferForm) {
-  if (qEnvironmentVariableIsSet("KAVO_BENCH_EXIT")) new StallWatch(transferForm);
+int main(int argc, char** argv) {
+  return ProgramMain(argc, argv, [](TProgram& program) { new StallWatch(program); });
 }
