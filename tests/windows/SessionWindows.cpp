@@ -10,6 +10,7 @@
 
 #include "platform/Drives.h"
 #include "tests/support/FileText.h"
+#include "tests/support/RecordingSessionView.h"
 #include "tests/support/RealFtpServer.h"
 #include "windows/Katalogstyrning.h"
 
@@ -34,22 +35,6 @@ void SessionWindows::CreateWindows() {
 void SessionWindows::DestroyWindows() {
   transfer.reset();
   login = nullptr;
-}
-
-peers::FakeFtpServer& ScriptLogIn(peers::FakeFtpServer& server) {
-  return server.Reply("220 Ready").Expect("USER anna").Reply("331 Password").Expect("PASS secret").Reply("230 In");
-}
-
-peers::FakeFtpServer& ScriptListing(peers::FakeFtpServer& server, const std::string& listing, Mode mode) {
-  if (mode == Mode::Passive)
-    server.Expect("EPSV")
-        .Reply("229 Entering Extended Passive Mode (|||" + std::to_string(server.PassivePort()) + "|)")
-        .Expect("LIST")
-        .Reply("150 Here it comes")
-        .AcceptData();
-  else
-    server.ExpectPrefix("PORT 127,0,0,1,").Reply("200 Port ok").Expect("LIST").Reply("150 Here it comes").ConnectData();
-  return server.SendData(listing).CloseData().Reply("226 Done");
 }
 
 void SessionWindows::ScriptConnect(peers::FakeFtpServer& server, const std::string& rootListing) {
@@ -94,16 +79,7 @@ std::vector<std::string> SessionWindows::Log() const {
   return lines;
 }
 
-std::vector<std::string> SessionWindows::Dialogue() const {
-  std::vector<std::string> lines;
-  for (const std::string& line : Log()) {
-    if (line.starts_with("> PORT "))
-      lines.push_back("> PORT");
-    else if (line.starts_with("> ") || line.starts_with("Done"))
-      lines.push_back(line);
-  }
-  return lines;
-}
+std::vector<std::string> SessionWindows::Dialogue() const { return testsupport::Dialogue(Log()); }
 
 namespace {
 

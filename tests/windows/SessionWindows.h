@@ -12,6 +12,7 @@
 
 #include "session/SessionState.h"
 #include "tests/support/FakeFtpServer.h"
+#include "tests/support/FtpScripts.h"
 #include "tests/support/ScopedEnv.h"
 #include "windows/LoginForm.h"
 #include "windows/Transferunit.h"
@@ -19,16 +20,6 @@
 namespace peers {
 class RealFtpServer;
 }
-
-// How the data connection is made.
-enum class Mode { Active, Passive };
-
-// Script steps for the scripted server: the log-in of anna with the password
-// "secret", and PORT (EPSV in passive mode), LIST and the listing sent over
-// the data connection.
-peers::FakeFtpServer& ScriptLogIn(peers::FakeFtpServer& server);
-peers::FakeFtpServer& ScriptListing(peers::FakeFtpServer& server, const std::string& listing,
-                                    Mode mode = Mode::Active);
 
 class SessionWindows : public ::testing::Test {
  public:
