@@ -171,6 +171,10 @@ void TCustomFtpCli::ExtractReplyResult() {
     case TFtpStep::stepSize:
       ParseInteger(FLastResponse, pos);
       FSizeResult = ParseInteger(FLastResponse, pos);
+      if (const auto size = ParseSizeReply(FLastResponse)) {
+        SizeAnswer = *size;
+        SizeAnswerFile = FHostFileName;
+      }
       break;
     case TFtpStep::stepCwd:
     case TFtpStep::stepMkd:
@@ -239,6 +243,7 @@ void TCustomFtpCli::OpenAsync() {
   ReplyLines = 0;
   ReplyBytes = 0;
   ErrorCode = 0;
+  SizeAnswer = -1;
   EnterState(TFtpClientState::ftpStateResolving);
   ControlSocket->DnsLookup(FHostName);
 }
