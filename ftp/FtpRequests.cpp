@@ -233,7 +233,7 @@ void TCustomFtpCli::CheckSequenceArguments(TFtpSteps Steps) {
     return false;
   };
   if (uses({S::stepUser})) CheckCommandLine(FUserName);
-  if (uses({S::stepPass})) CheckCommandLine(FPassWord);
+  if (uses({S::stepPass})) CheckCommandLine("PASS " + FPassWord);
   if (uses({S::stepCwd})) CheckCommandLine(FHostDirName);
   if (uses({S::stepGet, S::stepPut, S::stepAppend, S::stepDir, S::stepLs, S::stepMkd, S::stepRmd, S::stepDele,
             S::stepRenFrom, S::stepSize}))

@@ -104,8 +104,10 @@ void TCustomFtpCli::EnterState(TFtpClientState NewState) {
 
 void TCustomFtpCli::CheckCommandLine(const std::string& Cmd) {
   // A name from a listing, a URL or a field must never carry a second command.
-  if (Cmd.find_first_of("\r\n") != std::string::npos)
-    throw FtpException("Command contains a line break: " + Cmd.substr(0, Cmd.find_first_of("\r\n")));
+  const auto lineBreak = Cmd.find_first_of("\r\n");
+  if (lineBreak == std::string::npos) return;
+  // A password is shown nowhere, not even in part.
+  throw FtpException("Command contains a line break: " + (Cmd.starts_with("PASS ") ? "PASS" : Cmd.substr(0, lineBreak)));
 }
 
 void TCustomFtpCli::SendCommand(const std::string& Cmd) {

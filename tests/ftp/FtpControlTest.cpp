@@ -248,6 +248,17 @@ TEST_F(FtpSession, LineBreaksInArgumentsAreRefusedBeforeAnythingIsSent) {
   peers::Settle(200);
   EXPECT_EQ(server.Commands(), (Lines{"USER anna", "PASS secret"}));
   EXPECT_EQ(c->State(), TFtpClientState::ftpStateReady);
+  // The refusal of a password names the command, never a part of the password.
+  FtpTestClient unconnected;
+  for (FtpTestClient* client : {&c, &unconnected}) {
+    (*client)->SetPassWord("se\ncret");
+    try {
+      client == &c ? (*client)->PassAsync() : (*client)->ConnectAsync();
+      ADD_FAILURE() << "not refused";
+    } catch (const FtpException& e) {
+      EXPECT_STREQ(e.what(), "Command contains a line break: PASS");
+    }
+  }
 }
 
 TEST_F(FtpSession, LinesEndingInLfAloneOrHoldingANulAreRead) {
