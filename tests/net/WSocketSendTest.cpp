@@ -9,6 +9,8 @@
 #include "NetTestSupport.h"
 #include "net/WSockbuf.h"
 #include "net/WSocket.h"
+#include "platform/Messages.h"
+#include "platform/Sockets.h"
 
 using namespace nettest;
 
@@ -138,6 +140,36 @@ TEST(WSocketSend, QueuedBytesFollowWhenThePeerReadsAgain) {
   peer.Resume();
   ASSERT_TRUE(WaitUntil([&] { return got.size() == data.size() && sent > 0; }));
   EXPECT_TRUE(got == data);
+}
+
+TEST(WSocketSend, BytesThePeerTookAreDatedByItsAcknowledgementNotByTheLook) {
+  LoopbackServer server;
+  TWSocket client;
+  ConnectPair(client, server);
+  TWSocket& peer = *server.peers.at(0);
+  ShrinkBuffers(client);
+  std::string got;
+  peer.OnDataAvailable = Collect(peer, got);
+  peer.Pause();
+  const auto unsent = [&] {
+    unsigned long n = 0;
+    EXPECT_EQ(platform::ioctlsocket(client.SocketHandle(), platform::FIONWRITE, &n), 0);
+    return n;
+  };
+  const std::string data = Pattern(1 << 20);
+  client.Send(data.data(), static_cast<int>(data.size()));
+  ASSERT_TRUE(WaitUntil([&] { return unsent() > 0; }));
+  client.TrafficTick();  // a look while the peer takes nothing
+  const std::uint32_t resumed = platform::GetTickCount();
+  peer.Resume();
+  ASSERT_TRUE(WaitUntil([&] { return got.size() == data.size() && unsent() == 0; }));
+  const std::uint32_t drained = platform::GetTickCount();
+  Settle(300);
+  // The next look comes well after the last byte moved, and must not date it then.
+  const std::uint32_t moved = client.TrafficTick();
+  constexpr std::int32_t kClockSteps = 20;  // the system's acknowledgement times count in scheduler ticks
+  EXPECT_GE(static_cast<std::int32_t>(moved - resumed), -kClockSteps);
+  EXPECT_LE(static_cast<std::int32_t>(moved - drained), kClockSteps);
 }
 
 TEST(WSocketSend, ResetWhileSendingClosesOnceWithItsError) {
