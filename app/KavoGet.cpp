@@ -6,7 +6,8 @@
 //
 // --passive connects to the server for the data (EPSV, or PASV), as a
 // computer behind a router or a firewall must; without it the server connects
-// back to us (PORT).
+// back to us (PORT). A URL without a password takes the login that ~/.netrc
+// gives for the host, as curl and lftp do.
 
 #include <QChar>
 #include <QCoreApplication>
@@ -18,8 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "app/ProcessStart.h"
 #include "ftp/Ftpcli.h"
 #include "session/FtpUrl.h"
+#include "session/Netrc.h"
 
 namespace {
 
@@ -42,18 +45,27 @@ int Fail(const std::string& message) {
   return 2;
 }
 
+// The user's ~/.netrc; empty when there is none.
+std::string NetrcText() {
+  QFile file(QString::fromLocal8Bit(qgetenv("HOME")) + "/.netrc");
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll().toStdString();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  IgnoreFileSizeSignal();
   QCoreApplication app(argc, argv);
-  const session::StartArguments start = session::ParseStartArguments(std::vector<std::string>(argv + 1, argv + argc));
+  const session::StartArguments start = session::ParseStartArguments(TakeArguments(argc, argv));
   const std::vector<std::string>& args = start.Arguments;
   if (args.empty() || args.size() > 2) {
     std::fprintf(stderr, "usage: kavo-get [--passive] ftp://[user[:password]@]host[:port]/path/file [local-file]\n");
     return 2;
   }
   const QUrl url(QString::fromLocal8Bit(args[0].c_str()), QUrl::StrictMode);
-  if (!url.isValid() || url.scheme() != "ftp" || url.host().isEmpty()) return Fail("not an ftp URL: " + args[0]);
+  if (!url.isValid() || url.scheme() != "ftp" || url.host().isEmpty())
+    return Fail("not an ftp URL: " + session::MaskUrlPassword(args[0]));
   const QString remotePath = url.path(QUrl::FullyDecoded);
   const QString fileName = QFileInfo(remotePath).fileName();
   if (fileName.isEmpty()) return Fail("the URL names no file");
@@ -68,8 +80,15 @@ int main(int argc, char** argv) {
   ftp.SetTimeout(30);
   ftp.SetHostName(url.host().toStdString());
   ftp.SetPort(std::to_string(url.port(21)));
-  ftp.SetUserName(url.userName().isEmpty() ? "anonymous" : url.userName(QUrl::FullyDecoded).toStdString());
-  ftp.SetPassWord(url.password().isEmpty() ? "guest@example.com" : url.password(QUrl::FullyDecoded).toStdString());
+  std::string user = url.userName(QUrl::FullyDecoded).toStdString();
+  std::string password = url.password(QUrl::FullyDecoded).toStdString();
+  if (password.empty())
+    if (const auto login = session::FindNetrcLogin(NetrcText(), url.host().toStdString(), user)) {
+      if (user.empty()) user = login->Login;
+      password = login->Password;
+    }
+  ftp.SetUserName(user.empty() ? "anonymous" : user);
+  ftp.SetPassWord(password.empty() ? "guest@example.com" : password);
   ftp.SetHostDirName(folder.isEmpty() ? "/" : folder.toStdString());
   ftp.SetHostFileName(fileName.toStdString());
   ftp.SetLocalFileName(args.size() == 2 ? args[1] : fileName.toStdString());
@@ -78,7 +97,11 @@ int main(int argc, char** argv) {
 
   std::uint16_t result = 0;
   ftp.OnRequestDone = [&result](QObject*, TFtpRequest, std::uint16_t error) { result = error; };
-  const bool done = ftp.Connect() && ftp.Cwd() && ftp.TypeSet() && ftp.Get();
+  bool done = ftp.Connect() && ftp.Cwd() && ftp.TypeSet();
+  // The server's answer to SIZE is what the file must come to where its reply
+  // to RETR names no size; a server that does not know SIZE is no failure.
+  if (done) ftp.Size();
+  done = done && ftp.Get();
   if (!done) {
     const std::string why = ftp.ErrorMessage().empty() ? ftp.LastResponse() : ftp.ErrorMessage();
     ftp.Quit();

@@ -298,7 +298,7 @@ bool TForm1::ParseFtpUrl() {
   const std::string& argument = State.CommandLine.front();
   const auto url = session::ParseFtpUrl(argument);
   if (!url) {
-    platform::ShowMessage("\"" + argument + "\" is not an ftp:// address.");
+    platform::ShowMessage("\"" + session::MaskUrlPassword(argument) + "\" is not an ftp:// address.");
     return false;
   }
   State.UrlUser = url->User;
