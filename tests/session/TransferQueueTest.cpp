@@ -291,6 +291,33 @@ TEST_F(TransferRuns, ADataConnectionDroppedHalfwayKeepsThePartForAResumeAndTheRu
   ExpectRunEnded();
 }
 
+TEST_F(TransferRuns, ADownloadThatEndsShortOfItsSizeIsReportedInABoxAndTheRunGoesOn) {
+  FakeFtpServer server;
+  ScriptConnect(server, "");
+  server.Expect("TYPE I")
+      .Reply("200 Type I")
+      .Expect("SIZE b.bin")
+      .Reply("213 10")
+      .ExpectPrefix("PORT ")
+      .Reply("200 Port ok")
+      .Expect("RETR b.bin")
+      .Reply("150 Opening")
+      .ConnectData()
+      .SendData("12345")
+      .CloseData()
+      .Reply("226 Done");
+  ScriptRetrieve(server, "a.bin", "abc");
+  ConnectTo(server);
+  login->FileQueue = {"a.bin", "b.bin"};
+  login->DownloadAll();
+  ASSERT_TRUE(server.WaitDone());
+  EXPECT_TRUE(Logged("Done (request=GetAsync  error code=500)"));
+  EXPECT_EQ(TestDialogs().Messages(), Lines{"Error =  (received 5 of 10 bytes)"});
+  EXPECT_EQ(transfer->StatusBar1->PanelText(3), "received 5 of 10 bytes");
+  EXPECT_EQ(ReadFileText(LocalPath("a.bin")), "abc");
+  ExpectRunEnded();
+}
+
 TEST_F(TransferRuns, WhenTheConnectionDropsTheLogNamesEveryFileNotTransferred) {
   FakeFtpServer server;
   ScriptConnect(server, "");
