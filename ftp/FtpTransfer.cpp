@@ -192,6 +192,7 @@ void TCustomFtpCli::StartRetrieve(TFtpRequest Kind) {
   const std::string line = FHostFileName.empty() ? command : command + " " + FHostFileName;
   CheckCommandLine(line);
   if (!InSequence) FRequestType = Kind;
+  TransferBuffer.resize(kTransferBlockSize);
   DataCommand = command;
   FinalReplySeen = false;
   GetDataClosed = false;
@@ -434,6 +435,7 @@ void TCustomFtpCli::StartStore() {
   if (FLocalFileName.empty()) throw FtpException("LocalFileName empty");
   const std::string line = (AppendMode ? "APPE " : "STOR ") + FHostFileName;
   CheckCommandLine(line);
+  TransferBuffer.resize(kTransferBlockSize);
   FinalReplySeen = false;
   PutDataClosed = false;
   RequestDoneSent = false;

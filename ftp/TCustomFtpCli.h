@@ -300,6 +300,8 @@ class TCustomFtpCli : public TComponent {
   TFtpRequest FRequestType = TFtpRequest::none;
   TFtpClientState FState = TFtpClientState::ftpStateReady;
   char ReplyBuffer[kReplyBufferSize] = {};
+  // The bytes not yet taken as lines: ReplyLength of them from ReplyStart on.
+  int ReplyStart = 0;
   int ReplyLength = 0;
   // The reply being read so far, against the longest accepted.
   int ReplyLines = 0;
@@ -359,6 +361,7 @@ class TCustomFtpCli : public TComponent {
   bool ListingLineOpen = false;
   bool ListingEndsInCR = false;
   bool ListingTooLong = false;
-  // A retrieval's read, or a store's block until the data socket has taken it.
+  // A retrieval's read, or a store's block until the data socket has taken it;
+  // made with the first transfer.
   std::vector<char> TransferBuffer;
 };
