@@ -24,6 +24,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/Pieces.h"
 #include "ftp/Ftpcli.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -32,16 +33,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 namespace {
-
-// Up to 16 pieces of 1 to 300 bytes, from what the provider holds.
-std::vector<std::string> Pieces(FuzzedDataProvider& in) {
-  std::vector<std::string> pieces;
-  while (in.remaining_bytes() > 0 && pieces.size() < 16) {
-    std::string piece = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<std::size_t>(1, 300));
-    if (!piece.empty()) pieces.push_back(std::move(piece));
-  }
-  return pieces;
-}
 
 // A control connection in memory: connected as soon as asked, closed when
 // closed, commands sent nowhere. What arrives is read as a socket delivers
@@ -218,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // the limit of 10000 lines.
   const std::size_t repeat =
       in.ConsumeBool() ? std::min<std::size_t>(std::size_t{2} << in.ConsumeIntegralInRange(0, 13), 12000) : 1;
-  std::vector<std::string> pieces = Pieces(in);
+  std::vector<std::string> pieces = fuzzinput::Pieces(in);
   if (!pieces.empty()) {
     const std::string last = pieces.back();
     for (std::size_t i = 1; i < repeat && pieces.back().size() + last.size() <= 65536; ++i) pieces.back() += last;

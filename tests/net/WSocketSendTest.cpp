@@ -121,15 +121,23 @@ TEST(WSocketSend, PartOfAChunkWaitsUntilFlush) {
   EXPECT_EQ(got, data);
 }
 
-TEST(WSocketSend, QueuedBytesFollowWhenThePeerReadsAgain) {
+// A connected client whose peer reads nothing until it resumes; the system holds little.
+class HeldBackPeer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ConnectPair(client, server);
+    ShrinkBuffers(client);
+    peer().OnDataAvailable = Collect(peer(), got);
+    peer().Pause();
+  }
+  TWSocket& peer() { return *server.peers.at(0); }
+
   LoopbackServer server;
   TWSocket client;
-  ConnectPair(client, server);
-  TWSocket& peer = *server.peers.at(0);
-  ShrinkBuffers(client);
   std::string got;
-  peer.OnDataAvailable = Collect(peer, got);
-  peer.Pause();  // reads nothing for now
+};
+
+TEST_F(HeldBackPeer, QueuedBytesFollowWhenThePeerReadsAgain) {
   int sent = 0;
   Settle(50);
   client.OnDataSent = [&](QObject*, std::uint16_t) { ++sent; };
@@ -137,20 +145,12 @@ TEST(WSocketSend, QueuedBytesFollowWhenThePeerReadsAgain) {
   EXPECT_EQ(client.Send(data.data(), static_cast<int>(data.size())), static_cast<int>(data.size()));
   Settle(200);
   EXPECT_EQ(sent, 0) << "the platform took only part of it";
-  peer.Resume();
+  peer().Resume();
   ASSERT_TRUE(WaitUntil([&] { return got.size() == data.size() && sent > 0; }));
   EXPECT_TRUE(got == data);
 }
 
-TEST(WSocketSend, BytesThePeerTookAreDatedByItsAcknowledgementNotByTheLook) {
-  LoopbackServer server;
-  TWSocket client;
-  ConnectPair(client, server);
-  TWSocket& peer = *server.peers.at(0);
-  ShrinkBuffers(client);
-  std::string got;
-  peer.OnDataAvailable = Collect(peer, got);
-  peer.Pause();
+TEST_F(HeldBackPeer, BytesThePeerTookAreDatedByItsAcknowledgementNotByTheLook) {
   const auto unsent = [&] {
     unsigned long n = 0;
     EXPECT_EQ(platform::ioctlsocket(client.SocketHandle(), platform::FIONWRITE, &n), 0);
@@ -161,7 +161,7 @@ TEST(WSocketSend, BytesThePeerTookAreDatedByItsAcknowledgementNotByTheLook) {
   ASSERT_TRUE(WaitUntil([&] { return unsent() > 0; }));
   client.TrafficTick();  // a look while the peer takes nothing
   const std::uint32_t resumed = platform::GetTickCount();
-  peer.Resume();
+  peer().Resume();
   ASSERT_TRUE(WaitUntil([&] { return got.size() == data.size() && unsent() == 0; }));
   const std::uint32_t drained = platform::GetTickCount();
   Settle(300);

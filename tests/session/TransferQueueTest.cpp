@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "SessionWindows.h"
 #include "platform/Dialogs.h"
@@ -186,10 +187,11 @@ INSTANTIATE_TEST_SUITE_P(Peers, TransferRunsReal, ::testing::ValuesIn(peers::Rea
 
 namespace {
 
-// SIZE, PORT, RETR and the file's bytes.
-FakeFtpServer& ScriptRetrieve(FakeFtpServer& server, const std::string& name, const std::string& bytes) {
+// SIZE, PORT, RETR and the file's bytes; SIZE answers with their number unless told another.
+FakeFtpServer& ScriptRetrieve(FakeFtpServer& server, const std::string& name, const std::string& bytes,
+                              std::optional<std::size_t> size = std::nullopt) {
   return server.Expect("SIZE " + name)
-      .Reply("213 " + std::to_string(bytes.size()))
+      .Reply("213 " + std::to_string(size.value_or(bytes.size())))
       .ExpectPrefix("PORT ")
       .Reply("200 Port ok")
       .Expect("RETR " + name)
@@ -294,18 +296,8 @@ TEST_F(TransferRuns, ADataConnectionDroppedHalfwayKeepsThePartForAResumeAndTheRu
 TEST_F(TransferRuns, ADownloadThatEndsShortOfItsSizeIsReportedInABoxAndTheRunGoesOn) {
   FakeFtpServer server;
   ScriptConnect(server, "");
-  server.Expect("TYPE I")
-      .Reply("200 Type I")
-      .Expect("SIZE b.bin")
-      .Reply("213 10")
-      .ExpectPrefix("PORT ")
-      .Reply("200 Port ok")
-      .Expect("RETR b.bin")
-      .Reply("150 Opening")
-      .ConnectData()
-      .SendData("12345")
-      .CloseData()
-      .Reply("226 Done");
+  server.Expect("TYPE I").Reply("200 Type I");
+  ScriptRetrieve(server, "b.bin", "12345", 10);
   ScriptRetrieve(server, "a.bin", "abc");
   ConnectTo(server);
   login->FileQueue = {"a.bin", "b.bin"};
