@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     view.InitialDirEdit = parser.value(remoteDir).toStdString();
     view.InitialLocalDirEdit =
         parser.isSet(localDir) ? platform::WindowsPath(QDir(parser.value(localDir)).absolutePath().toStdString()) : "C:\\";
-    view.ForceLowerCB = true;
+    view.ForceLowerCB = false;
     view.AutoDirCB = true;
     view.PassiveCB = parser.isSet(passive);
     session::UpdateProfile(view, profileFile);

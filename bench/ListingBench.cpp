@@ -1,6 +1,8 @@
 // Scenario listing-100k: a listing of 100,000 lines as a server sends it (Unix
-// layout, CR LF), read the two ways the program reads it:
+// layout, CR LF), read the two ways the program reads it, and the same
+// entries as MLSD lines:
 //   parse  split into lines and each line of 20 characters or more parsed;
+//   parse MLSD  split into lines and each line read for its facts and name;
 //   fill   the listing file loaded into the shown transfer window's remote tree
 //          and list (offscreen), as after a folder change: read, split, parse,
 //          the views filled, laid out and painted; once into a new folder node,
@@ -32,7 +34,10 @@
 #include "session/SessionState.h"
 #include "transfer/Katalogstyrning.h"
 #include "transfer/ListingParser.h"
+#include "transfer/MlsdParser.h"
 #include "transfer/Transferunit.h"
+
+#include <ctime>
 
 namespace {
 
@@ -97,6 +102,25 @@ class PeakMemory {
   long long before_ = 0;
 };
 
+// The same entries as MLSD lines, facts as proftpd sends them.
+std::string MakeMlsdListing(int lines) {
+  std::string text = "modify=20240314123000;perm=flcdmpe;type=cdir;unique=FE00U1;UNIX.group=1000;UNIX.mode=0755;"
+                     "UNIX.owner=1000; .\r\n";
+  char line[320];
+  for (int i = 0; i < lines; ++i) {
+    const int month = 1 + i % 12, day = 1 + i % 28;
+    const std::string name = "entry " + std::to_string(i) + std::string(i % 40, 'x');
+    const char* type = i % kFolderEvery == 0 ? "dir" : i % kFolderEvery == 1 ? "OS.unix=symlink" : "file";
+    std::snprintf(line, sizeof line,
+                  "modify=%04d%02d%02d%02d%02d00;perm=adfr;size=%d;type=%s;unique=FE00U%X;UNIX.group=1000;"
+                  "UNIX.mode=0644;UNIX.owner=1000; %s%s\r\n",
+                  i % kFolderEvery == 0 ? 2019 : 2024, month, day, i % 24, i % 60, i * 37, type, i, name.c_str(),
+                  i % kFolderEvery > 1 ? ".dat" : "");
+    text += line;
+  }
+  return text;
+}
+
 struct Figures {
   std::vector<double> seconds;
   std::vector<long long> peakBytes;
@@ -147,23 +171,34 @@ int main(int argc, char** argv) {
   TTransferForm form(state);
   form.show();
 
-  const std::string listing = MakeListing(lines);
-  std::printf("listing-%dk: %d lines, %.1f MiB\n", lines / 1000, lines, listing.size() / 1048576.0);
-  int folders = 0;  // folders, and links without "." in their text
+  const std::string listing = MakeListing(lines), mlsd = MakeMlsdListing(lines);
+  std::printf("listing-%dk: %d lines, %.1f MiB; as MLSD %.1f MiB\n", lines / 1000, lines, listing.size() / 1048576.0,
+              mlsd.size() / 1048576.0);
+  const std::int64_t now = std::time(nullptr);
+  int folders = 0;  // folders, and links without "." in their name
   for (int i = 0; i < lines; ++i) folders += i % kFolderEvery <= 1;
   const int files = lines - folders;
 
-  Figures parse, fill, refill;
+  Figures parse, parseMlsd, fill, refill;
   for (int run = 0; run < runs; ++run) {
     int entries = 0;
     if (!Time(
             parse,
             [&] {
               for (const std::string_view line : transfer::SplitListingLines(listing))
-                if (line.size() >= 20 && transfer::ParseListingLine(line)) ++entries;
+                if (line.size() >= 20 && transfer::ParseListingLine(line, now)) ++entries;
             },
             [&] { return entries == lines; }))
       return Failed("parse", entries, lines);
+    entries = 0;
+    if (!Time(
+            parseMlsd,
+            [&] {
+              for (const std::string_view line : transfer::SplitListingLines(mlsd))
+                if (transfer::ParseMlsdLine(line, now)) ++entries;
+            },
+            [&] { return entries == lines; }))
+      return Failed("parse MLSD", entries, lines);
   }
 
   QFile file(QString::fromStdString(runtime.filePath("KavosFTP-tmp/").toStdString() + kListingFileName));
@@ -187,6 +222,7 @@ int main(int argc, char** argv) {
       return Failed("fill again", shown(), files + folders);
   }
   parse.Report("parse", lines);
+  parseMlsd.Report("parse MLSD", lines);
   fill.Report("parse and fill", lines);
   refill.Report("parse and fill again", lines);
   return 0;

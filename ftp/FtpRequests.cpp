@@ -146,7 +146,9 @@ void TCustomFtpCli::RestAsync() {
 
 // --- Sequences -------------------------------------------------------------
 
-void TCustomFtpCli::ConnectAsync() { StartSequence(R::ConnectAsync, {S::stepOpen, S::stepUser, S::stepPass}); }
+void TCustomFtpCli::ConnectAsync() {
+  StartSequence(R::ConnectAsync, {S::stepOpen, S::stepAuth, S::stepUser, S::stepPass, S::stepPbsz, S::stepProt});
+}
 void TCustomFtpCli::GetAsync() { StartSequence(R::GetAsync, {S::stepPort, S::stepGet}); }
 void TCustomFtpCli::PutAsync() { StartSequence(R::PutAsync, {S::stepPort, S::stepPut}); }
 void TCustomFtpCli::AppendAsync() { StartSequence(R::AppendAsync, {S::stepPort, S::stepAppend}); }
@@ -158,7 +160,7 @@ void TCustomFtpCli::RenAsync() { StartSequence(R::RenAsync, {S::stepRenFrom, S::
 namespace {
 // The steps of a sequence that opens its own session and closes it at the end.
 TFtpSteps Session(std::initializer_list<TFtpStep> middle) {
-  TFtpSteps steps{S::stepOpen, S::stepUser, S::stepPass, S::stepQuit};
+  TFtpSteps steps{S::stepOpen, S::stepAuth, S::stepUser, S::stepPass, S::stepPbsz, S::stepProt, S::stepQuit};
   for (auto s : middle) steps.Include(s);
   return steps;
 }
@@ -254,7 +256,8 @@ void TCustomFtpCli::RunNextStep() {
 void TCustomFtpCli::StartNextStep() {
   ContinueSequence = &TCustomFtpCli::RunNextStep;
 
-  static const TFtpStep order[] = {S::stepOpen,    S::stepUser,  S::stepPass,    S::stepCwd,   S::stepCDup,
+  static const TFtpStep order[] = {S::stepOpen,    S::stepAuth,  S::stepUser,    S::stepPass,  S::stepPbsz,
+                                   S::stepProt,    S::stepCwd,   S::stepCDup,
                                    S::stepTypeSet, S::stepPort,  S::stepRest,    S::stepGet,   S::stepPut,
                                    S::stepAppend,  S::stepDir,   S::stepLs,      S::stepSyst,  S::stepMkd,
                                    S::stepRmd,     S::stepRenFrom, S::stepRenTo, S::stepSize,  S::stepDele,
@@ -278,6 +281,14 @@ void TCustomFtpCli::StartNextStep() {
         CurrentStep = step;
         GetStep();
         return;
+      case S::stepAuth:
+        if (FEncryption != TFtpEncryption::ftpTlsIfOffered && FEncryption != TFtpEncryption::ftpTlsExplicit) continue;
+        break;
+      case S::stepPbsz:
+      case S::stepProt:
+        // After a session that went on unencrypted.
+        if (!SessionEncrypted()) continue;
+        break;
       case S::stepQuit:
         SavedResponse = FLastResponse;
         SavedStatusCode = FStatusCode;
@@ -289,6 +300,9 @@ void TCustomFtpCli::StartNextStep() {
     CurrentStep = step;
     switch (step) {
       case S::stepOpen: OpenAsync(); break;
+      case S::stepAuth: AuthStep(); break;
+      case S::stepPbsz: PbszStep(); break;
+      case S::stepProt: ProtStep(); break;
       case S::stepUser: UserAsync(); break;
       case S::stepCDup: CDupAsync(); break;
       case S::stepTypeSet: TypeSetAsync(); break;

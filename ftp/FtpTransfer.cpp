@@ -99,6 +99,7 @@ void TCustomFtpCli::UnbindDataSocket() {
   DataSocket->OnSessionClosed = nullptr;
   DataSocket->OnDataAvailable = nullptr;
   DataSocket->OnDataSent = nullptr;
+  DataSocket->OnTlsDone = nullptr;
 }
 
 void TCustomFtpCli::TakePendingDataConnection(void (TCustomFtpCli::*Accept)(QObject*, std::uint16_t)) {
@@ -176,7 +177,8 @@ void TCustomFtpCli::KeepTransferError(std::uint16_t Code, const std::string& Why
 }
 
 void TCustomFtpCli::KeepDataSocketError(std::uint16_t Error) {
-  KeepTransferError(Error, "Data connection: " + SocketErrorText(Error));
+  const std::string& tls = DataSocket->TlsError();
+  KeepTransferError(Error, "Data connection: " + (tls.empty() ? SocketErrorText(Error) : tls));
 }
 
 // --- Retrieval ---------------------------------------------------------------
@@ -272,6 +274,7 @@ void TCustomFtpCli::RetrieveAccept(QObject*, std::uint16_t) {
   DataSocket->OnDataAvailable = [this](QObject* s, std::uint16_t e) { RetrieveDataAvailable(s, e); };
   DataSocket->OnDataSent = nullptr;
   TransferStart = platform::GetTickCount();
+  SecureDataConnection();
 }
 
 void TCustomFtpCli::RetrieveDataAvailable(QObject*, std::uint16_t) {
@@ -333,6 +336,8 @@ void TCustomFtpCli::DisplayChunkLines(const char* data, int length) {
 }
 
 void TCustomFtpCli::RetrieveDataClosed(QObject*, std::uint16_t Error) {
+  // The server's final reply decides, as on a plain connection.
+  if (DataSocket->TlsStreamCut()) DisplayText("! The data connection ended without TLS's close");
   FreeLocalFile();
   GetDataClosed = true;
   if (Error != 0) KeepDataSocketError(Error);
@@ -482,6 +487,7 @@ void TCustomFtpCli::StoreAccept(QObject*, std::uint16_t) {
   DataSocket->SetLingerOnOff(TSocketLingerOnOff::wsLingerOff);
   DataSocket->SetLingerTimeout(10);
   DataSocket->ApplyLinger();
+  SecureDataConnection();
 }
 
 void TCustomFtpCli::DiscardData(QObject*, std::uint16_t) {

@@ -30,6 +30,7 @@ TCustomFtpCli::TCustomFtpCli(QObject* AOwner)
   ControlSocket->OnSessionConnected = [this](QObject* s, std::uint16_t e) { ControlSessionConnected(s, e); };
   ControlSocket->OnDataAvailable = [this](QObject* s, std::uint16_t e) { ControlDataAvailable(s, e); };
   ControlSocket->OnSessionClosed = [this](QObject* s, std::uint16_t e) { ControlSessionClosed(s, e); };
+  ControlSocket->OnTlsDone = [this](QObject*, std::uint16_t e) { ControlTlsDone(e); };
   DataSocket = new TWSocket(this, kTransferBlockSize);
   QObject::connect(ControlSocket, &QObject::destroyed, [this] { ControlSocket = nullptr; });
   QObject::connect(DataSocket, &QObject::destroyed, [this] { DataSocket = nullptr; });
@@ -37,6 +38,7 @@ TCustomFtpCli::TCustomFtpCli(QObject* AOwner)
 
 TCustomFtpCli::~TCustomFtpCli() {
   Destroying();  // from here on the notify window's messages are dropped
+  *FAlive = false;
   // The sockets go first, while this object is whole; none of their events reaches it.
   for (TWSocket* s : {ControlSocket, DataSocket}) {
     if (!s) continue;
@@ -47,6 +49,7 @@ TCustomFtpCli::~TCustomFtpCli() {
     s->OnDataAvailable = nullptr;
     s->OnDataSent = nullptr;
     s->OnSessionClosed = nullptr;
+    s->OnTlsDone = nullptr;
     delete s;
   }
 }
@@ -71,6 +74,8 @@ void TCustomFtpCli::HandleNotifyMessage(platform::UINT msg, platform::LPARAM lPa
   } else if (msg == MsgStartSending) {
     TransferStart = platform::GetTickCount();
     SendNextChunk(DataSocket, 0);
+  } else if (msg == MsgCheckCertificate) {
+    CheckCertificate(static_cast<int>(lParam));
   }
 }
 
@@ -245,6 +250,7 @@ void TCustomFtpCli::OpenAsync() {
   ReplyBytes = 0;
   ErrorCode = 0;
   SizeAnswer = -1;
+  ForgetSessionTls();
   EnterState(TFtpClientState::ftpStateResolving);
   ControlSocket->DnsLookup(FHostName);
 }
@@ -263,7 +269,8 @@ void TCustomFtpCli::ControlLookupDone(QObject*, std::uint16_t Error) {
   }
   ControlSocket->SetAddr(ControlSocket->DnsResult());
   ControlSocket->SetProto("tcp");
-  ControlSocket->SetPort(FPort);
+  const bool implicitDefault = FEncryption == TFtpEncryption::ftpTlsImplicit && FPort == "ftp";
+  ControlSocket->SetPort(implicitDefault ? "990" : FPort);
   EnterState(TFtpClientState::ftpStateAwaitingWelcome);
   try {
     ControlSocket->Connect();
@@ -276,6 +283,8 @@ void TCustomFtpCli::ControlLookupDone(QObject*, std::uint16_t Error) {
 void TCustomFtpCli::ControlSessionConnected(QObject*, std::uint16_t Error) {
   if (Error == 0) {
     SessionOpen = true;
+    // Implicit TLS: the server waits for our handshake before its welcome.
+    if (FEncryption == TFtpEncryption::ftpTlsImplicit) StartControlTls();
     return;
   }
   MakeUpSocketErrorResponse(Error);
@@ -361,6 +370,7 @@ void TCustomFtpCli::HandleReplyLine(std::uint16_t Error) {
 }
 
 void TCustomFtpCli::ControlSessionClosed(QObject*, std::uint16_t Error) {
+  ForgetSessionTls();
   if (SessionOpen) {
     SessionOpen = false;
     if (FState != TFtpClientState::ftpStateAborting) EnterState(TFtpClientState::ftpStateClosed);
@@ -371,7 +381,9 @@ void TCustomFtpCli::ControlSessionClosed(QObject*, std::uint16_t Error) {
   // The server's close is its answer to QUIT; any other request it cuts short has failed.
   if (ErrorCode == 0 && CurrentStep != TFtpStep::stepQuit) {
     ErrorCode = Error != 0 ? Error : static_cast<std::uint16_t>(platform::WSAECONNRESET);
-    FErrorMessage = Error != 0 ? SocketErrorText(Error) : "Connection closed by the server";
+    FErrorMessage = !ControlSocket->TlsError().empty() ? ControlSocket->TlsError()
+                    : Error != 0                       ? SocketErrorText(Error)
+                                                       : "Connection closed by the server";
   }
   FinishRequest(ErrorCode);
 }
@@ -380,6 +392,7 @@ void TCustomFtpCli::CloseAfterQuit() { ControlSocket->Close(); }
 
 void TCustomFtpCli::AbortAsync() {
   const bool resolving = FState == TFtpClientState::ftpStateResolving;
+  ForgetSessionTls();
   EnterState(TFtpClientState::ftpStateAborting);
   // Cancelling the lookup ends the request with its own code.
   if (resolving) ControlSocket->CancelDnsLookup();

@@ -50,6 +50,7 @@ class TCustomFtpCli : public TComponent {
 
   static constexpr platform::UINT MsgRequestDone = platform::WM_USER + 1;
   static constexpr platform::UINT MsgStartSending = platform::WM_USER + 2;
+  static constexpr platform::UINT MsgCheckCertificate = platform::WM_USER + 3;
 
   explicit TCustomFtpCli(QObject* AOwner);
   ~TCustomFtpCli() override;
@@ -83,6 +84,10 @@ class TCustomFtpCli : public TComponent {
   // Off by default. A transfer takes the mode its data connection was prepared in.
   bool Passive() const { return FPassive; }
   void SetPassive(bool v) { FPassive = v; }
+  // The session's encryption, taken by the next connect. With a Port left at
+  // "ftp", implicit TLS connects to port 990.
+  TFtpEncryption Encryption() const { return FEncryption; }
+  void SetEncryption(TFtpEncryption v) { FEncryption = v; }
 
   // Read-only results.
   const std::string& LastResponse() const { return FLastResponse; }
@@ -95,6 +100,9 @@ class TCustomFtpCli : public TComponent {
   bool ControlConnected() const;
   // A request has started and has not ended yet.
   bool RequestInProgress() const { return RequestRunning(); }
+  // The control connection is encrypted, and so are the data connections.
+  bool SessionEncrypted() const;
+  bool DataEncrypted() const { return FDataProtected && SessionEncrypted(); }
 
   // Events.
   TFtpDisplay OnDisplay;
@@ -107,6 +115,13 @@ class TCustomFtpCli : public TComponent {
   TFtpRequestDone OnRequestDone;
   TNotifyEvent OnStateChange;
   TFtpReadyToTransmit OnReadyToTransmit;
+  // Asked once per encrypted session, after the handshake and before anything
+  // else is said: Trust comes set to ftpTrustOnce when the system's
+  // authorities vouch for the certificate, else to ftpTrustCancel. The handler
+  // may wait for a person in an event loop of its own; whatever ends the
+  // session meanwhile (the server, AbortAsync, the component's destruction)
+  // makes the answer count for nothing. Unassigned, that first setting holds.
+  TFtpCertificateCheck OnCertificateCheck;
 
   // Requests. All return at once; the outcome comes through OnRequestDone.
   virtual void PortAsync();
@@ -165,6 +180,8 @@ class TCustomFtpCli : public TComponent {
   // False when the OnProgress handler asked to abort.
   virtual bool ReportProgress();
   virtual void DisplayTransferStatistics();
+  // A wait for a person has ended; the running request's time limit starts again.
+  virtual void ExtendWait() {}
 
   void SetErrorMessage(const std::string& Msg) { FErrorMessage = Msg; }
   void SetStatusCode(int Code) { FStatusCode = Code; }
@@ -216,6 +233,27 @@ class TCustomFtpCli : public TComponent {
   void FailRequest(std::uint16_t Code, const std::string& Why);
   // Refuses a command line that holds a line break.
   static void CheckCommandLine(const std::string& Cmd);
+
+  // Encryption.
+  void AuthStep();
+  void AuthReply();
+  // The server refused a step of encryption: a session that wants it only
+  // where offered goes on without, saying so in the log (Note); one that
+  // requires it ends, saying what was Refused.
+  void EncryptionRefused(const std::string& Note, const std::string& Refused);
+  void PbszStep();
+  void PbszReply();
+  void ProtStep();
+  void ProtReply();
+  void StartControlTls();
+  void ControlTlsDone(std::uint16_t Error);
+  // Asks OnCertificateCheck about the control connection's certificate; Check
+  // is the number of the session it was posted for.
+  void CheckCertificate(int Check);
+  // The session has ended: no question about it is pending any more.
+  void ForgetSessionTls();
+  void SecureDataConnection();
+  void DataTlsDone(std::uint16_t Error);
 
   // Sequences.
   void StartSequence(TFtpRequest RqType, TFtpSteps Steps);
@@ -287,6 +325,7 @@ class TCustomFtpCli : public TComponent {
   bool FDisplayFlag = false;
   bool FDisplayFileFlag = false;
   bool FPassive = false;
+  TFtpEncryption FEncryption = TFtpEncryption::ftpPlain;
   char FTransferType = 'I';
   std::string FErrorMessage;
   int FShareFlags = 0;
@@ -319,6 +358,15 @@ class TCustomFtpCli : public TComponent {
   int SavedStatusCode = -1;
   TFtpStep CurrentStep = TFtpStep::stepNone;
   TFtpSteps PendingSteps;
+
+  // Encryption: PROT P was accepted; the control connection's certificate
+  // awaits its answer (the socket is paused meanwhile); the number of the
+  // session that answer belongs to; and whether this object still exists, for
+  // code that ran a handler which may have destroyed it.
+  bool FDataProtected = false;
+  bool TlsPending = false;
+  int CertificateCheck = 0;
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
   // Transfers.
   std::string DataCommand;

@@ -34,6 +34,8 @@ bool TFtpClient::ReportProgress() {
   return goOn;
 }
 
+void TFtpClient::ExtendWait() { MoveDeadline(); }
+
 void TFtpClient::MoveDeadline() {
   WaitDeadline = platform::GetTickCount() + static_cast<std::uint32_t>(FTimeout) * 1000u;
 }

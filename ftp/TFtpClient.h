@@ -40,6 +40,7 @@ class TFtpClient : public TCustomFtpCli {
 
  protected:
   bool ReportProgress() override;
+  void ExtendWait() override;
   virtual bool CallAndWait(void (TCustomFtpCli::*Operation)());
   virtual bool WaitForReady();
 

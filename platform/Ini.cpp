@@ -204,6 +204,11 @@ bool WritePrivateProfileSecretA(const std::string& section, const std::string& k
   return WriteValue(section, key, value, fileName, true);
 }
 
+bool ProfileSectionExists(const std::string& section, const std::string& fileName) {
+  const auto file = Load(fileName);
+  return file && !file->Sections(section).empty();
+}
+
 bool EraseProfileSection(const std::string& section, const std::string& fileName) {
   auto file = Load(fileName);
   if (!file) return false;

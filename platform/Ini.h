@@ -34,6 +34,9 @@ bool WritePrivateProfileStringA(const std::string& section, const std::string& k
 bool WritePrivateProfileSecretA(const std::string& section, const std::string& key, const std::string& value,
                                 const std::string& fileName);
 
+// The file holds a section of that name (which may hold no key).
+bool ProfileSectionExists(const std::string& section, const std::string& fileName);
+
 // Removes every section of that name with all its lines. A missing file or
 // section is left as it is. False when the file cannot be read or replaced.
 bool EraseProfileSection(const std::string& section, const std::string& fileName);

@@ -78,6 +78,7 @@ class ProfileFile {
   void WriteBool(const std::string& section, const std::string& key, bool value) const {
     WriteString(section, key, value ? "1" : "0");
   }
+  bool HasSection(const std::string& section) const { return platform::ProfileSectionExists(section, fileName_); }
   void EraseSection(const std::string& section) const {
     if (!platform::EraseProfileSection(section, fileName_)) ThrowUnwritable();
   }
@@ -129,7 +130,9 @@ void ReadProfile(ProfileView& view, const std::string& name, const std::string& 
   view.UserNameEdit = file.ReadString(name, "UserName", {});
   view.PasswordEdit = StrDecrypt(Base64Decode(file.ReadString(name, "Password", {})));
   view.PortEdit = std::to_string(file.ReadInteger(name, "Port", kDefaultPort));
-  view.ForceLowerCB = file.ReadBool(name, "ForceLower", true);
+  // Unchecked unless asked for: on Linux names differ by case. A site stored
+  // without the key was stored while the box started checked.
+  view.ForceLowerCB = file.ReadBool(name, "ForceLower", !name.empty() && file.HasSection(name));
   view.AutoDirCB = file.ReadBool(name, "AutoDir", true);
   view.PassiveCB = file.ReadBool(name, "Passive", false);
 }

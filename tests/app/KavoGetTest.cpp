@@ -11,11 +11,17 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
+#include "session/TrustedCertificates.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FakeFtpServer.h"
 #include "tests/support/FileText.h"
+#include "tests/support/TestCertificates.h"
+
+using peers::FakeFtpServer;
+using peers::ServerIdentity;
 
 TEST(KavoGet, ServerTextIsPrintedWithItsControlCharactersEscaped) {
   // An escape sequence that clears the screen, one that sets the window title,
@@ -101,9 +107,9 @@ TEST(KavoGet, APasswordInTheUrlLeavesTheProcessListAndEveryMessage) {
   ASSERT_TRUE(server.WaitDone());
 
   QProcess refused;
-  refused.start(KavoGet(), {"ftps://anna:Pa55-w0rd@127.0.0.1/f.txt"});
+  refused.start(KavoGet(), {"sftp://anna:Pa55-w0rd@127.0.0.1/f.txt"});
   ASSERT_TRUE(refused.waitForFinished(30000));
-  EXPECT_EQ(refused.readAllStandardError().toStdString(), "kavo-get: not an ftp URL: ftps://anna:****@127.0.0.1/f.txt\n");
+  EXPECT_EQ(refused.readAllStandardError().toStdString(), "kavo-get: not an ftp URL: sftp://anna:****@127.0.0.1/f.txt\n");
 }
 
 TEST(KavoGet, AUrlWithoutAPasswordTakesTheLoginOfTheUsersNetrc) {
@@ -166,4 +172,131 @@ TEST(KavoGet, UnderAFileSizeLimitTheWriteFailsAndTheFileItReplacesStays) {
   EXPECT_EQ(ReadFileText(dir.filePath("f.bin").toStdString()), "the old file");
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"f.bin"}) << "no partial copy is left";
   ASSERT_TRUE(server.WaitDone());
+}
+
+namespace {
+
+// kavo-get in a folder of its own, so that the certificates "the program"
+// trusts are those beside it there, and a scripted server.
+class KavoGetTls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    peers::TestAuthorityFile();  // the child process trusts it too
+    std::error_code linked;
+    const std::filesystem::path from = (QCoreApplication::applicationDirPath() + "/kavo-get").toStdString();
+    std::filesystem::create_hard_link(from, Tool().toStdString(), linked);
+    if (linked) {
+      ASSERT_TRUE(std::filesystem::copy_file(from, Tool().toStdString())) << from;
+    }
+  }
+
+  QString Tool() const { return dir.filePath("kavo-get"); }
+  std::string TrustFile() const { return dir.filePath("KavosFTP-certificates.ini").toStdString(); }
+
+  // The rest of an explicit session after the certificate was accepted: the log-in and the download of f.txt.
+  static void Download(FakeFtpServer& server) {
+    server.Expect("USER anna").Reply("331 Password").Expect("PASS Secret-9").Reply("230 In").Expect("PBSZ 0")
+        .Reply("200 Ok").Expect("PROT P").Reply("200 Ok").Expect("CWD /").Reply("250 Ok").Expect("TYPE I")
+        .Reply("200 Ok").Expect("SIZE f.txt").Reply("213 14").Expect("EPSV")
+        .Reply("229 Entering Extended Passive Mode (|||" + std::to_string(server.PassivePort()) + "|)")
+        .Expect("RETR f.txt").Reply("150 Opening").AcceptData().SecureData().SendData("encrypted data").CloseData()
+        .Reply("226 Done").Expect("QUIT").Reply("221 Bye");
+  }
+
+  // Runs the tool; its exit code, with what it printed.
+  int Run(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(Tool(), arguments);
+    if (!tool.waitForFinished(30000)) return -1;
+    out = tool.readAllStandardOutput().toStdString();
+    err = tool.readAllStandardError().toStdString();
+    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+  }
+
+  QString Local() const { return dir.filePath("f.txt"); }
+
+  QTemporaryDir dir;
+  std::string out, err;
+};
+
+}  // namespace
+
+TEST_F(KavoGetTls, TlsAndFtpsEncryptTheSessionAndItsDataAndNeverShowThePassword) {
+  for (const bool implicit : {false, true}) {
+    SCOPED_TRACE(implicit ? "ftps://" : "--tls");
+    FakeFtpServer server;
+    if (implicit)
+      server.StartTls().Reply("220 Ready");
+    else
+      server.Reply("220 Ready").Expect("AUTH TLS").Reply("234 Go ahead").StartTls();
+    Download(server);
+    server.Start();
+    const QString url = QString(implicit ? "ftps" : "ftp") + "://anna:Secret-9@127.0.0.1:%1/f.txt";
+    QStringList arguments{"--passive", url.arg(server.Port()), Local()};
+    if (!implicit) arguments.prepend("--tls");
+    EXPECT_EQ(Run(arguments), 0) << err;
+    EXPECT_EQ(ReadFileText(Local().toStdString()), "encrypted data");
+    EXPECT_NE(out.find("! TLS session: TLSv1."), std::string::npos) << out;
+    EXPECT_NE(out.find("> PASS ********"), std::string::npos) << out;
+    EXPECT_EQ((out + err).find("Secret-9"), std::string::npos);
+    ASSERT_TRUE(server.WaitDone());
+    QFile::remove(Local());
+  }
+}
+
+TEST_F(KavoGetTls, CertificatesTheProgramCannotVouchForAreRefusedUnlessInsecure) {
+  using Kind = ServerIdentity::Kind;
+  struct Case {
+    std::string what;
+    Kind kind;
+    std::string trusted;  // the fingerprint the program trusts for the site: "" none, "*" the server's own
+    bool insecure;
+    bool downloads;
+    std::string said;  // on standard error
+  };
+  const Case cases[] = {
+      {"issued by the authorities", Kind::Trusted, "", false, true, ""},
+      {"self-signed", Kind::SelfSigned, "", false, false, "not trusting the server's certificate: self-signed certificate"},
+      {"made out to another name", Kind::OtherName, "", false, false,
+       "not trusting the server's certificate: made out to another name than 127.0.0.1"},
+      {"expired", Kind::Expired, "", false, false, "not trusting the server's certificate: expired on 20"},
+      {"self-signed, accepted this once", Kind::SelfSigned, "", true, true,
+       "--insecure accepts, this once, the server's certificate: self-signed certificate"},
+      {"self-signed, trusted by the program", Kind::SelfSigned, "*", false, true, ""},
+      {"changed after the program trusted another", Kind::Trusted, "AA:BB", false, false,
+       "not trusting the server's certificate: the certificate differs from the one trusted before for this site"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerIdentity identity(c.kind);
+    FakeFtpServer server;
+    server.SetIdentity(identity);
+    server.Reply("220 Ready").Expect("AUTH TLS").Reply("234 Go ahead").StartTls();
+    if (c.downloads) Download(server);
+    server.Start();
+    QFile::remove(QString::fromStdString(TrustFile()));
+    if (!c.trusted.empty()) {
+      TTlsCertificate certificate;
+      certificate.Fingerprint = c.trusted == "*" ? identity.Fingerprint() : c.trusted;
+      ASSERT_TRUE(session::TrustCertificate(TrustFile(), "127.0.0.1", server.Port(), certificate));
+    }
+    QStringList arguments{"--tls", "--passive", QString("ftp://anna:Secret-9@127.0.0.1:%1/f.txt").arg(server.Port()),
+                          Local()};
+    if (c.insecure) arguments.prepend("--insecure");
+    EXPECT_EQ(Run(arguments), c.downloads ? 0 : 2) << err;
+    EXPECT_EQ(QFile::exists(Local()), c.downloads);
+    EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    if (!c.said.empty()) {
+      EXPECT_NE(err.find("SHA-256:  " + identity.Fingerprint()), std::string::npos) << "the certificate shown: " << err;
+    }
+    if (!c.downloads) {
+      EXPECT_NE(err.find("kavo-get: download failed: The server's certificate "), std::string::npos) << err;
+    }
+    ASSERT_TRUE(server.WaitDone());
+    if (!c.downloads) {
+      EXPECT_EQ(server.Commands(), std::vector<std::string>{"AUTH TLS"}) << "no user, no password";
+    }
+    QFile::remove(Local());
+  }
 }

@@ -75,6 +75,7 @@ TEST_F(KavoSite, AddsTheProfileBesideTheUsersSitesAndShowsItFirst) {
   EXPECT_EQ(view.InitialLocalDirEdit, "C:\\downloads");
   EXPECT_TRUE(view.PassiveCB);
   EXPECT_TRUE(view.AutoDirCB);
+  EXPECT_FALSE(view.ForceLowerCB) << "names differ by case on Linux";
 
   session::ReadProfile(view, "HOME", ProfileFile());
   EXPECT_EQ(view.HostNameEdit, "home.example");

@@ -150,8 +150,11 @@ TEST_F(Ini, ErasingASectionRemovesEveryCopyWithAllItsLinesAndNothingElse) {
       "b=2\n"
       "[profiles]\n"
       "Name1=Y\n");
+  EXPECT_TRUE(ProfileSectionExists("profiles", file));
   ASSERT_TRUE(EraseProfileSection("PROFILES", file));
   EXPECT_EQ(Text(), "[A]\na=1\n\n[B]\nb=2\n");
+  EXPECT_FALSE(ProfileSectionExists("Profiles", file));
+  EXPECT_TRUE(ProfileSectionExists(" b ", file));
   EXPECT_EQ(Read("Profiles", "Name0"), "<default>");
 
   ASSERT_TRUE(EraseProfileSection("Missing", file));

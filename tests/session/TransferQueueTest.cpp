@@ -113,8 +113,13 @@ TEST_P(TransferRunsReal, AnUploadRunSendsTheLastQueuedFileFirstAndListsTheFolder
   EXPECT_TRUE(TestDialogs().History().empty());
   ExpectRunEnded();
 
-  // With "Force Lowercase Filenames" the name goes up in lower case.
+  // A name goes up as it is, and in lower case with "Force Lowercase Filenames".
   WriteFileText(LocalPath("README"), "read me\n");
+  login->FileQueue = {"C:\\README"};
+  login->UploadAll();
+  EXPECT_TRUE(Logged("put C:\\README README"));
+  EXPECT_EQ(ServerFile("README"), "read me\n");
+  login->ForceLowerCB->setChecked(true);
   login->FileQueue = {"C:\\README"};
   login->UploadAll();
   EXPECT_TRUE(Logged("put C:\\README readme"));
