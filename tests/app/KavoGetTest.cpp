@@ -15,6 +15,7 @@
 #include <string>
 
 #include "session/TrustedCertificates.h"
+#include "tests/support/DemoServer.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FakeFtpServer.h"
 #include "tests/support/FileText.h"
@@ -204,10 +205,10 @@ class KavoGetTls : public ::testing::Test {
         .Reply("226 Done").Expect("QUIT").Reply("221 Bye");
   }
 
-  // Runs the tool; its exit code, with what it printed.
-  int Run(const QStringList& arguments) {
+  // Runs the tool (kavo-get, or another beside the test program); its exit code, with what it printed.
+  int Run(const QStringList& arguments, const QString& program = {}) {
     QProcess tool;
-    tool.start(Tool(), arguments);
+    tool.start(program.isEmpty() ? Tool() : program, arguments);
     if (!tool.waitForFinished(30000)) return -1;
     out = tool.readAllStandardOutput().toStdString();
     err = tool.readAllStandardError().toStdString();
@@ -299,4 +300,50 @@ TEST_F(KavoGetTls, CertificatesTheProgramCannotVouchForAreRefusedUnlessInsecure)
     }
     QFile::remove(Local());
   }
+}
+
+TEST_F(KavoGetTls, TheDemoServersCertificateOnceTrustedByKavoSiteServesEncryptedDownloadsAcrossRestarts) {
+  QTemporaryDir state;
+  const QString remote = "/software/tool-1.0.zip";
+  std::uint16_t port = 0;
+  std::string certificate;
+  // The download of scripts/run without a display: explicit TLS, required.
+  const auto download = [&](peers::DemoServer& server, const QStringList& mode) {
+    return Run(mode + QStringList{"--tls", QString("ftp://demo:demo@127.0.0.1:%1").arg(server.Port()) + remote,
+                                  Local()});
+  };
+  {
+    peers::DemoServer server(state.path());
+    ASSERT_TRUE(server.Start());
+    port = server.Port();
+    EXPECT_EQ(QFile::permissions(server.KeyFile()),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(download(server, {}), 2);
+    EXPECT_NE(err.find("not trusting the server's certificate: self-signed certificate"), std::string::npos) << err;
+    EXPECT_FALSE(QFile::exists(Local()));
+
+    ASSERT_EQ(Run({dir.filePath("KavosFTP"), "DEMO", "--host", "127.0.0.1", "--port", QString::number(port),
+                   "--encryption", "2", "--trust-certificate", server.CertificateFile()},
+                  QCoreApplication::applicationDirPath() + "/kavo-site"),
+              0)
+        << err;
+    certificate = ReadFileText(server.CertificateFile().toStdString());
+    for (const QStringList& mode : {QStringList{}, QStringList{"--passive"}}) {
+      SCOPED_TRACE(mode.join(' ').toStdString());
+      EXPECT_EQ(download(server, mode), 0) << err;
+      EXPECT_NE(out.find("! TLS session: TLSv1."), std::string::npos) << out;
+      EXPECT_NE(out.find("< 200 Protection set to Private"), std::string::npos) << out;
+      EXPECT_TRUE(ReadFileText(Local().toStdString()) == ReadFileText(server.LocalPath(remote).toStdString()))
+          << "the server's file, byte for byte";
+      QFile::remove(Local());
+    }
+  }
+  // Started again, the server keeps its certificate and its port, so the site and its trust stay right.
+  peers::DemoServer again(state.path());
+  ASSERT_TRUE(again.Start());
+  EXPECT_EQ(again.Port(), port);
+  EXPECT_EQ(ReadFileText(again.CertificateFile().toStdString()), certificate);
+  EXPECT_EQ(download(again, {}), 0) << err;
+  EXPECT_TRUE(ReadFileText(Local().toStdString()) == ReadFileText(again.LocalPath(remote).toStdString()))
+      << "the server's file, byte for byte";
 }
