@@ -10,7 +10,8 @@
 // means implicit TLS, on port 990 unless the URL gives one. The server's
 // certificate must be vouched for by the system's authorities or be the one
 // the program trusts for that site; with nobody to ask, anything else is
-// refused unless --insecure accepts it for this once.
+// refused unless --insecure accepts it for this once. A URL without a
+// password takes the login that ~/.netrc gives for the host, as curl and lftp do.
 
 #include <QChar>
 #include <QCoreApplication>
@@ -22,9 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "app/ProcessStart.h"
 #include "ftp/Ftpcli.h"
 #include "platform/ProgramPaths.h"
 #include "session/FtpUrl.h"
+#include "session/Netrc.h"
 #include "session/TrustedCertificates.h"
 
 namespace {
@@ -46,6 +49,13 @@ std::string Printable(const std::string& text) {
 int Fail(const std::string& message) {
   std::fprintf(stderr, "kavo-get: %s\n", Printable(message).c_str());
   return 2;
+}
+
+// The user's ~/.netrc; empty when there is none.
+std::string NetrcText() {
+  QFile file(QString::fromLocal8Bit(qgetenv("HOME")) + "/.netrc");
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll().toStdString();
 }
 
 constexpr char kUsage[] =
@@ -78,8 +88,9 @@ void DescribeCertificate(const TTlsCertificate& certificate) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  IgnoreFileSizeSignal();
   QCoreApplication app(argc, argv);
-  std::vector<std::string> given(argv + 1, argv + argc);
+  std::vector<std::string> given = TakeArguments(argc, argv);
   const bool insecure = TakeInsecure(given);
   const session::StartArguments start = session::ParseStartArguments(given);
   const std::vector<std::string>& args = start.Arguments;
@@ -90,7 +101,7 @@ int main(int argc, char** argv) {
   const QUrl url(QString::fromLocal8Bit(args[0].c_str()), QUrl::StrictMode);
   const bool implicit = url.scheme() == "ftps";
   if (!url.isValid() || (url.scheme() != "ftp" && !implicit) || url.host().isEmpty())
-    return Fail("not an ftp URL: " + args[0]);
+    return Fail("not an ftp URL: " + session::MaskUrlPassword(args[0]));
   const QString remotePath = url.path(QUrl::FullyDecoded);
   const QString fileName = QFileInfo(remotePath).fileName();
   if (fileName.isEmpty()) return Fail("the URL names no file");
@@ -105,8 +116,15 @@ int main(int argc, char** argv) {
   ftp.SetTimeout(30);
   ftp.SetHostName(url.host().toStdString());
   ftp.SetPort(std::to_string(url.port(implicit ? 990 : 21)));
-  ftp.SetUserName(url.userName().isEmpty() ? "anonymous" : url.userName(QUrl::FullyDecoded).toStdString());
-  ftp.SetPassWord(url.password().isEmpty() ? "guest@example.com" : url.password(QUrl::FullyDecoded).toStdString());
+  std::string user = url.userName(QUrl::FullyDecoded).toStdString();
+  std::string password = url.password(QUrl::FullyDecoded).toStdString();
+  if (password.empty())
+    if (const auto login = session::FindNetrcLogin(NetrcText(), url.host().toStdString(), user)) {
+      if (user.empty()) user = login->Login;
+      password = login->Password;
+    }
+  ftp.SetUserName(user.empty() ? "anonymous" : user);
+  ftp.SetPassWord(password.empty() ? "guest@example.com" : password);
   ftp.SetHostDirName(folder.isEmpty() ? "/" : folder.toStdString());
   ftp.SetHostFileName(fileName.toStdString());
   ftp.SetLocalFileName(args.size() == 2 ? args[1] : fileName.toStdString());
@@ -129,7 +147,11 @@ int main(int argc, char** argv) {
 
   std::uint16_t result = 0;
   ftp.OnRequestDone = [&result](QObject*, TFtpRequest, std::uint16_t error) { result = error; };
-  const bool done = ftp.Connect() && ftp.Cwd() && ftp.TypeSet() && ftp.Get();
+  bool done = ftp.Connect() && ftp.Cwd() && ftp.TypeSet();
+  // The server's answer to SIZE is what the file must come to where its reply
+  // to RETR names no size; a server that does not know SIZE is no failure.
+  if (done) ftp.Size();
+  done = done && ftp.Get();
   if (!done) {
     const std::string why = ftp.ErrorMessage().empty() ? ftp.LastResponse() : ftp.ErrorMessage();
     ftp.Quit();

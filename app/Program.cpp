@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QSessionManager>
 
+#include "app/ProcessStart.h"
 #include "controls/About.h"
 #include "platform/Dialogs.h"
 #include "platform/QtDialogs.h"
@@ -45,12 +46,13 @@ void TProgram::SaveBeforeSessionEnds() {
 }
 
 int ProgramMain(int argc, char** argv, const std::function<void(TProgram&)>& Prepare) {
+  IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   QApplication::setApplicationName("KavosFTP");
   QApplication::setDesktopFileName("kavosftp");
   platform::SetDialogs(std::make_shared<platform::QtDialogs>());
   platform::ReportExceptionsInMessageBoxes();
-  TProgram program(std::vector<std::string>(argv + 1, argv + argc));
+  TProgram program(TakeArguments(argc, argv));
   if (Prepare) Prepare(program);
   // The pictures are there once the windows are.
   QApplication::setWindowIcon(QIcon(":/Logo1"));

@@ -11,17 +11,22 @@
 //
 //   kavo_listing_bench [LINES] [RUNS]      (defaults: 100000 lines, 9 runs)
 //
-// Prints the median and the fastest run of each. Exits with 1 when a line that
-// was generated as an entry does not come back as one.
+// Prints the median and the fastest run of each, and for the fill the peak
+// memory of the whole step (file read, lines, entries and the views' items)
+// per entry. Exits with 1 when a line that was generated as an entry does not
+// come back as one.
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -66,6 +71,37 @@ std::string MakeListing(int lines) {
   return text;
 }
 
+// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM"); 0 when missing.
+long long StatusBytes(const char* field) {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return 0;
+  char line[256];
+  long long kib = 0;
+  const std::size_t length = std::strlen(field);
+  while (std::fgets(line, sizeof line, status))
+    if (std::strncmp(line, field, length) == 0 && line[length] == ':') kib = std::atoll(line + length + 1);
+  std::fclose(status);
+  return kib * 1024;
+}
+
+// The memory a step holds at its peak beyond what was held before it.
+class PeakMemory {
+ public:
+  PeakMemory() {
+    // Freed memory goes back to the system, and the peak so far is forgotten.
+    malloc_trim(0);
+    if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+      std::fputs("5", refs);
+      std::fclose(refs);
+    }
+    before_ = StatusBytes("VmRSS");
+  }
+  long long Bytes() const { return StatusBytes("VmHWM") - before_; }
+
+ private:
+  long long before_ = 0;
+};
+
 // The same entries as MLSD lines, facts as proftpd sends them.
 std::string MakeMlsdListing(int lines) {
   std::string text = "modify=20240314123000;perm=flcdmpe;type=cdir;unique=FE00U1;UNIX.group=1000;UNIX.mode=0755;"
@@ -87,18 +123,28 @@ std::string MakeMlsdListing(int lines) {
 
 struct Figures {
   std::vector<double> seconds;
+  std::vector<long long> peakBytes;
   void Report(const char* what, int lines) {
     std::sort(seconds.begin(), seconds.end());
-    std::printf("listing-%dk %s: median %.1f ms, fastest %.1f ms, %zu runs\n", lines / 1000, what,
+    std::printf("listing-%dk %s: median %.1f ms, fastest %.1f ms, %zu runs", lines / 1000, what,
                 seconds[seconds.size() / 2] * 1000, seconds.front() * 1000, seconds.size());
+    if (!peakBytes.empty()) {
+      std::sort(peakBytes.begin(), peakBytes.end());
+      const long long median = peakBytes[peakBytes.size() / 2];
+      std::printf("; peak memory %.1f MiB, %lld bytes per entry", median / 1048576.0, median / lines);
+    }
+    std::printf("\n");
   }
 };
 
-// Runs step and adds its time; false when check fails afterwards.
-bool Time(Figures& figures, const std::function<void()>& step, const std::function<bool()>& check) {
+// Runs step and adds its time, and its peak memory where asked; false when check fails afterwards.
+bool Time(Figures& figures, const std::function<void()>& step, const std::function<bool()>& check,
+          bool measureMemory = false) {
+  const PeakMemory memory;
   const auto start = std::chrono::steady_clock::now();
   step();
   figures.seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  if (measureMemory) figures.peakBytes.push_back(memory.Bytes());
   return check();
 }
 
@@ -170,7 +216,7 @@ int main(int argc, char** argv) {
       LoadListingFile(form, state.RemoteRoot);
       QCoreApplication::processEvents();  // layout and paint
     };
-    if (!Time(fill, load, [&] { return shown() == files + folders; }))
+    if (!Time(fill, load, [&] { return shown() == files + folders; }, true))
       return Failed("fill", shown(), files + folders);
     if (!Time(refill, load, [&] { return shown() == files + folders; }))
       return Failed("fill again", shown(), files + folders);

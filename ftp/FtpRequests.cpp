@@ -53,11 +53,14 @@ void TCustomFtpCli::PassAsync() {
 void TCustomFtpCli::CwdAsync() {
   if (FHostDirName.empty()) throw FtpException("HostDirName emtpy");
   CurrentStep = S::stepCwd;
+  // A name's size answered in one folder says nothing of the name in another.
+  SizeAnswer = -1;
   StartCommand(R::CwdAsync, "CWD " + FHostDirName, {200, 250, 257});
 }
 
 void TCustomFtpCli::CDupAsync() {
   CurrentStep = S::stepCDup;
+  SizeAnswer = -1;
   StartCommand(R::CDupAsync, "CDUP", {250});
 }
 
@@ -94,6 +97,7 @@ void TCustomFtpCli::RenToAsync() {
 void TCustomFtpCli::SizeAsync() {
   CurrentStep = S::stepSize;
   FSizeResult = 0;
+  SizeAnswer = -1;
   StartCommand(R::SizeAsync, "SIZE " + FHostFileName, {213});
 }
 
@@ -231,7 +235,7 @@ void TCustomFtpCli::CheckSequenceArguments(TFtpSteps Steps) {
     return false;
   };
   if (uses({S::stepUser})) CheckCommandLine(FUserName);
-  if (uses({S::stepPass})) CheckCommandLine(FPassWord);
+  if (uses({S::stepPass})) CheckCommandLine("PASS " + FPassWord);
   if (uses({S::stepCwd})) CheckCommandLine(FHostDirName);
   if (uses({S::stepGet, S::stepPut, S::stepAppend, S::stepDir, S::stepLs, S::stepMkd, S::stepRmd, S::stepDele,
             S::stepRenFrom, S::stepSize}))

@@ -35,6 +35,10 @@ class TCustomFtpCli : public TComponent {
   // Longest reply accepted, in lines and in bytes; a server that goes on ends the session.
   static constexpr int kMaxReplyLines = 10000;
   static constexpr std::int64_t kMaxReplyBytes = 1 << 20;
+  // Longest listing accepted (LIST, NLST), in lines and in bytes: beyond it a
+  // listing would only exhaust the memory of whoever shows it.
+  static constexpr std::int64_t kMaxListingLines = 1000000;
+  static constexpr std::int64_t kMaxListingBytes = std::int64_t{256} << 20;
 
   // The result code of a request that the client itself ends with no socket
   // error to report: a step it refuses inside a running sequence (an empty
@@ -260,7 +264,8 @@ class TCustomFtpCli : public TComponent {
 
   // Data connection and transfers.
   void StartRetrieve(TFtpRequest Kind);
-  std::unique_ptr<platform::FileStream> OpenRetrieveFile();
+  // The retrieval's local file, or nothing with Why set to the reason.
+  std::unique_ptr<platform::FileStream> OpenRetrieveFile(std::string& Why);
   void StartStore();
   bool AcceptDataConnection();
   void RetrieveAccept(QObject* Sender, std::uint16_t Error);
@@ -294,7 +299,13 @@ class TCustomFtpCli : public TComponent {
   void ReplyWhileConnecting();
   void TakePendingDataConnection(void (TCustomFtpCli::*Accept)(QObject*, std::uint16_t));
   void FreeLocalFile();
-  std::unique_ptr<platform::FileStream> CreateLocalFile(const std::string& Name);
+  // A binary download that the server announced the size of must come to
+  // that size: kClientFailure when it does not, with a resumed file cut back
+  // to the length it had before; 0 otherwise.
+  std::uint16_t CheckRetrievedSize();
+  // Counts a listing's chunk against the longest accepted; false once it is too long.
+  bool CountListingChunk(const char* data, int length);
+  std::unique_ptr<platform::FileStream> CreateLocalFile(const std::string& Name, std::string& Why);
   // The end of a retrieval's local file: a complete copy replaces the file it
   // was written beside; an incomplete one goes, unless it is a new file that
   // received something, which a resume continues. False when the copy could not be put in place.
@@ -327,6 +338,8 @@ class TCustomFtpCli : public TComponent {
   TFtpRequest FRequestType = TFtpRequest::none;
   TFtpClientState FState = TFtpClientState::ftpStateReady;
   char ReplyBuffer[kReplyBufferSize] = {};
+  // The bytes not yet taken as lines: ReplyLength of them from ReplyStart on.
+  int ReplyStart = 0;
   int ReplyLength = 0;
   // The reply being read so far, against the longest accepted.
   int ReplyLines = 0;
@@ -380,6 +393,22 @@ class TCustomFtpCli : public TComponent {
   bool SendingStarted = false;
   std::uint32_t TransferStart = 0;
   std::uint32_t TransferStop = 0;
-  // A retrieval's read, or a store's block until the data socket has taken it.
+  // What the server said the running retrieval's file holds: its answer to
+  // SIZE, or the size its reply to RETR announced; -1 when it said nothing.
+  std::int64_t AnnouncedSize = -1;
+  // The last answer to SIZE and the file it was for, until a retrieval takes it.
+  std::int64_t SizeAnswer = -1;
+  std::string SizeAnswerFile;
+  // The running store's file: its length, from where the store starts, when it began.
+  std::int64_t StoreLength = 0;
+  // The running listing: its line ends so far, whether a line has begun after
+  // the last one, and whether its last byte was a CR (a LF after it ends no
+  // other line). Too long: it stopped at the bound.
+  std::int64_t ListingLineEnds = 0;
+  bool ListingLineOpen = false;
+  bool ListingEndsInCR = false;
+  bool ListingTooLong = false;
+  // A retrieval's read, or a store's block until the data socket has taken it;
+  // made with the first transfer.
   std::vector<char> TransferBuffer;
 };

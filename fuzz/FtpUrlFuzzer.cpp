@@ -2,8 +2,10 @@
 // "ftp://" or "ftps://" (implicit TLS); each of the six parts is its default
 // ("anonymous" with a generated password, port "21" or for ftps "990", no
 // path) or the percent-decoding of the part of the URL where it stands, and
-// the decoded path is the folders followed by the file. The bytes also build
-// a URL from percent-encoded parts, which must be read back as built.
+// the decoded path is the folders followed by the file; where the password
+// stands in the text is where the URL's password comes from, and a message's
+// copy of the text holds "****" there. The bytes also build a URL from
+// percent-encoded parts, which must be read back as built.
 
 #include <cstddef>
 #include <cstdint>
@@ -68,8 +70,22 @@ void CheckAnyText(std::string_view text) {
   const auto url = ParseFtpUrl(text);
   const std::size_t scheme = SchemeLength(text);
   FUZZ_CHECK(url.has_value() == (scheme > 0), "a URL taken or refused regardless of its scheme");
+  const auto password = session::UrlPasswordSpan(text);
+  if (password) {
+    FUZZ_CHECK(password->Length > 0 && password->Start + password->Length <= text.size(), "a password beyond the text");
+    std::string masked(text);
+    masked.replace(password->Start, password->Length, "****");
+    FUZZ_CHECK(session::MaskUrlPassword(text) == masked, "a message's copy that shows the password");
+  } else {
+    FUZZ_CHECK(session::MaskUrlPassword(text) == text, "a text without a password changed for a message");
+  }
   if (!url) return;
   FUZZ_CHECK(url->Implicit == (scheme == 7), "implicit TLS other than ftps:// asks");
+  if (password)
+    FUZZ_CHECK(PercentDecode(text.substr(password->Start, password->Length)) == url->Password,
+               "a password read from elsewhere than where it is found");
+  else
+    FUZZ_CHECK(url->Password.empty() || IsGeneratedPassword(url->Password), "a password found nowhere in the URL");
   const std::string_view rest = text.substr(scheme);
   const std::size_t pathStart = rest.find('/');
   const std::string_view authority = rest.substr(0, pathStart);

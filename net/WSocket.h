@@ -93,10 +93,13 @@ class TCustomWSocket : public TComponent {
   // Bytes that can be read now; -1 (and an error report) when the platform cannot tell.
   virtual int RcvdCount();
   int LastError() const { return FLastError; }
-  // Tick count of the last time bytes were seen to move: read, handed to the
-  // platform (even part of a chunk), or taken by the peer from the platform's
-  // send queue since the last call; 0 before any did.
+  // Tick count of the last time bytes moved: read, handed to the platform
+  // (even part of a chunk), or taken by the peer from the platform's send
+  // queue (seen by a call: the queue is shorter than at the call before, and
+  // the time is that of the peer's last acknowledgement); 0 before any did.
   std::uint32_t TrafficTick();
+  // Bytes that the platform's send queue held at the last call of TrafficTick.
+  unsigned long PlatformUnsent() const { return FPlatformUnsent; }
   // Accepted and kept, without effect: a socket is used on the one thread that
   // created it, where the application's pump and the thread's own are the same.
   bool MultiThreaded() const { return FMultiThreaded; }

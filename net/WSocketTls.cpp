@@ -5,6 +5,7 @@
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -90,6 +91,18 @@ std::string ProblemText(int error, int depth, X509* certificate, const std::stri
 }
 
 }  // namespace
+
+std::optional<TTlsCertificate> ReadCertificateFile(const std::string& FileName) {
+  BIO* file = BIO_new_file(FileName.c_str(), "r");
+  X509* certificate = file ? PEM_read_bio_X509(file, nullptr, nullptr, nullptr) : nullptr;
+  BIO_free(file);
+  // A failure leaves nothing behind for the next handshake's error check.
+  ERR_clear_error();
+  if (!certificate) return std::nullopt;
+  const TTlsCertificate described = Describe(certificate);
+  X509_free(certificate);
+  return described;
+}
 
 // OpenSSL's calls into the socket: the BIO's reads and writes, and the
 // certificate check's report of each failure.

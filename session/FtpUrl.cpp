@@ -74,6 +74,23 @@ std::optional<FtpUrl> ParseFtpUrl(std::string_view text) {
   return url;
 }
 
+std::optional<TextSpan> UrlPasswordSpan(std::string_view url) {
+  const auto scheme = url.find("://");
+  if (scheme == std::string_view::npos) return std::nullopt;
+  const std::size_t start = scheme + 3;
+  const std::string_view authority = url.substr(start, url.find('/', start) - start);
+  const auto at = authority.rfind('@');
+  const auto colon = authority.substr(0, at == std::string_view::npos ? 0 : at).find(':');
+  if (at == std::string_view::npos || colon == std::string_view::npos || colon + 1 == at) return std::nullopt;
+  return TextSpan{start + colon + 1, at - colon - 1};
+}
+
+std::string MaskUrlPassword(std::string_view url) {
+  std::string masked(url);
+  if (const auto password = UrlPasswordSpan(url)) masked.replace(password->Start, password->Length, "****");
+  return masked;
+}
+
 std::string PercentDecode(std::string_view text) {
   std::string decoded;
   decoded.reserve(text.size());

@@ -29,6 +29,19 @@ struct FtpUrl {
 // "ftps://" (in any letter case).
 std::optional<FtpUrl> ParseFtpUrl(std::string_view url);
 
+// Where the password stands in the text of a URL of any scheme
+// ("scheme://user:password@host/..."): its first byte and its length, as
+// given (not decoded). The login ends at the last "@" before the path, as
+// ParseFtpUrl reads it. Nothing when the text holds no password.
+struct TextSpan {
+  std::size_t Start = 0;
+  std::size_t Length = 0;
+};
+std::optional<TextSpan> UrlPasswordSpan(std::string_view url);
+
+// The text with a URL's password shown as "****", for messages.
+std::string MaskUrlPassword(std::string_view url);
+
 // "%" and two hexadecimal digits become that byte; any other "%" stays.
 std::string PercentDecode(std::string_view text);
 

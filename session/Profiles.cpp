@@ -68,6 +68,10 @@ class ProfileFile {
   void WriteString(const std::string& section, const std::string& key, const std::string& value) const {
     if (!platform::WritePrivateProfileStringA(section, key, value, fileName_)) ThrowUnwritable();
   }
+  // The file's rights then keep everyone else out.
+  void WriteSecret(const std::string& section, const std::string& key, const std::string& value) const {
+    if (!platform::WritePrivateProfileSecretA(section, key, value, fileName_)) ThrowUnwritable();
+  }
   void WriteInteger(const std::string& section, const std::string& key, std::int32_t value) const {
     WriteString(section, key, std::to_string(value));
   }
@@ -156,7 +160,8 @@ void UpdateProfile(ProfileView& view, const std::string& ProfileFileName) {
   file.WriteString(name, "InitialLocalDir", view.InitialLocalDirEdit);
   file.WriteString(name, "InitialDir", view.InitialDirEdit);
   file.WriteString(name, "UserName", view.UserNameEdit);
-  file.WriteString(name, "Password", Base64Encode(StrEncrypt(view.PasswordEdit)));
+  // The cipher's key is no secret: the file's rights are what protects the password.
+  file.WriteSecret(name, "Password", Base64Encode(StrEncrypt(view.PasswordEdit)));
   const auto port = ParseInteger(view.PortEdit);
   if (!port) throw ProfileError("'" + view.PortEdit + "' is not a valid integer value");
   file.WriteInteger(name, "Port", *port);

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QPersistentModelIndex>
 
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "platform/AnsiText.h"
@@ -19,13 +21,21 @@ namespace {
 constexpr int kRemoteNameRole = Qt::UserRole;
 constexpr int kListedRole = Qt::UserRole + 1;
 
-// The whole file; empty when it cannot be read.
-std::string ReadWholeFile(const std::string& path) {
+// Hands each line of the file to take, read a line end at a time: a listing
+// is never held whole beside the entries made of it. Nothing when the file
+// cannot be read.
+void ForEachLine(const std::string& path, const std::function<void(std::string_view)>& take) {
   const auto native = platform::NativePath(path);
-  if (!native) return {};
+  if (!native) return;
   QFile file(QString::fromStdString(*native));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll().toStdString();
+  if (!file.open(QIODevice::ReadOnly)) return;
+  // A piece up to a line feed holds CR LF, lone CRs and lone LFs as the whole text would.
+  while (!file.atEnd()) {
+    const QByteArray piece = file.readLine();
+    if (piece.isEmpty()) return;
+    for (const std::string_view line : transfer::SplitListingLines(std::string_view(piece.constData(), piece.size())))
+      take(line);
+  }
 }
 
 // An item of either view: its texts shown, its name kept as listed, and what
@@ -38,7 +48,10 @@ class TRemoteItem : public QTreeWidgetItem {
   // A folder of the tree.
   TRemoteItem(const std::string& name, const QIcon& icon) : QTreeWidgetItem(UserType), Caption(platform::FromAnsi(name)) {
     setText(0, Caption);
-    setData(0, kRemoteNameRole, QByteArray::fromStdString(name));
+    // The bytes as listed, where the caption does not give them back (a name
+    // that is not UTF-8); kept for every name, they would be a second copy of each.
+    if (Caption.toUtf8() != QByteArrayView(name.data(), static_cast<qsizetype>(name.size())))
+      setData(0, kRemoteNameRole, QByteArray::fromStdString(name));
     setIcon(0, icon);
   }
   // A file of a list.
@@ -88,11 +101,11 @@ void ChangeDirAndList(TTransferForm& Form, session::FtpSession& Session, const s
 }
 
 void LoadListingFile(TTransferForm& Form, QTreeWidgetItem* Node) {
-  const std::string text = ReadWholeFile(Form.State().TempDir + kListingFileName);
   if (Node) Node->setData(0, kListedRole, true);
   TListingLoad load(Form, Node);
-  for (const std::string_view line : transfer::SplitListingLines(text))
+  ForEachLine(Form.State().TempDir + kListingFileName, [&](std::string_view line) {
     if (line.size() >= 20 && Form.ParseDirEntry(line)) load.AddListingEntry();
+  });
 }
 
 bool WasListed(const QTreeWidgetItem* Node) { return Node->data(0, kListedRole).toBool(); }

@@ -284,7 +284,7 @@ bool TForm1::ParseFtpUrl() {
   const std::string& argument = State.CommandLine.front();
   const auto url = session::ParseFtpUrl(argument);
   if (!url) {
-    platform::ShowMessage("\"" + argument + "\" is not an ftp:// address.");
+    platform::ShowMessage("\"" + session::MaskUrlPassword(argument) + "\" is not an ftp:// address.");
     return false;
   }
   // The login window has no encryption to set yet: such a start must not go on in plain text.

@@ -180,6 +180,24 @@ TEST_F(Ini, WriteReplacesTheFileWholeAndKeepsItsPermissions) {
   EXPECT_FALSE(QDir(dir.path()).entryList(QDir::Files).join(' ').contains(".ini.")) << "no temporary file is left";
 }
 
+TEST_F(Ini, ASecretLeavesTheFileToItsOwnerEvenWhenItStoodThereAlready) {
+  const auto mode = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    return st.st_mode & 0777;
+  };
+  SetText("[A]\nk=old\n");
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  ASSERT_TRUE(WritePrivateProfileSecretA("A", "k", "new", file));
+  EXPECT_EQ(Text(), "[A]\nk=new\n");
+  EXPECT_EQ(mode(), 0600u);
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  ASSERT_TRUE(WritePrivateProfileSecretA("A", "k", "new", file));
+  EXPECT_EQ(mode(), 0600u) << "the same value again";
+  ASSERT_TRUE(WritePrivateProfileStringA("A", "other", "plain", file));
+  EXPECT_EQ(mode(), 0600u);
+}
+
 TEST_F(Ini, FailuresWriteNothing) {
   const std::string noFolder = (dir.path() + "/missing/client.ini").toStdString();
   EXPECT_FALSE(WritePrivateProfileStringA("A", "k", "v", noFolder));

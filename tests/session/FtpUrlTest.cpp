@@ -133,3 +133,31 @@ TEST(StartArguments, PassiveAndTlsBeforeTheUrlChooseTheModesAndAreNoArguments) {
     EXPECT_EQ(start.Tls, c.tls);
   }
 }
+
+TEST(FtpUrl, ThePasswordIsFoundWhereItStandsAndMaskedInMessages) {
+  const struct {
+    const char* url;
+    const char* password;  // nullptr: none
+    const char* masked;
+  } cases[] = {
+      {"ftp://anna:secret@host/f.txt", "secret", "ftp://anna:****@host/f.txt"},
+      // The login ends at the last "@" before the path; a ":" in the password stays in it.
+      {"ftp://anna:p@ss:w@host:21/d/f.txt", "p@ss:w", "ftp://anna:****@host:21/d/f.txt"},
+      {"FTPS://anna:%41b@host", "%41b", "FTPS://anna:****@host"},
+      {"http://u:pw@host/a@b", "pw", "http://u:****@host/a@b"},
+      {"ftp://anna@host/f.txt", nullptr, "ftp://anna@host/f.txt"},
+      {"ftp://anna:@host/f.txt", nullptr, "ftp://anna:@host/f.txt"},
+      {"ftp://host:21/f.txt", nullptr, "ftp://host:21/f.txt"},
+      {"anna:secret@host", nullptr, "anna:secret@host"},
+  };
+  for (const auto& c : cases) {
+    const auto span = session::UrlPasswordSpan(c.url);
+    if (c.password) {
+      ASSERT_TRUE(span) << c.url;
+      EXPECT_EQ(std::string(c.url).substr(span->Start, span->Length), c.password);
+    } else {
+      EXPECT_FALSE(span) << c.url;
+    }
+    EXPECT_EQ(session::MaskUrlPassword(c.url), c.masked);
+  }
+}

@@ -384,6 +384,17 @@ TEST_F(Profiles, PasswordsOfAnyBytesSurviveTheFile) {
   EXPECT_NE(Text().find("\nPassword=\n"), std::string::npos) << "an empty password is an empty value";
 }
 
+TEST_F(Profiles, AFileThatOthersCouldReadIsClosedToThemWhenAPasswordIsSaved) {
+  WriteFileText(file, "[Profiles]\nName0=SITE\n");
+  ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(file), QFile::ReadOwner | QFile::WriteOwner |
+                                                                      QFile::ReadGroup | QFile::ReadOther));
+  view.SiteCB = {{"SITE"}, 0};
+  view.PasswordEdit = "secret";
+  UpdateProfile(view, file);
+  EXPECT_EQ(QFileInfo(QString::fromStdString(file)).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+            QFile::ReadOwner | QFile::WriteOwner);
+}
+
 // A profile stored in the list's own section would be erased with the list at exit.
 TEST_F(Profiles, TheListsOwnSectionCannotNameAProfile) {
   SetText(kTwoSites);

@@ -226,6 +226,32 @@ FakeFtpServer& FakeFtpServer::SendData(const std::string& bytes) {
              [this, bytes](std::string& failure) { return SendAll(dataFd_, bytes, "data", failure); });
 }
 
+FakeFtpServer& FakeFtpServer::SendDataUntilClosed(const std::string& bytes) {
+  return Add("send data " + Quoted(bytes) + " until the client closes the data connection",
+             [this, bytes](std::string& failure) {
+               if (dataFd_ < 0) {
+                 failure = "no data connection is open";
+                 return false;
+               }
+               // Many copies per send; a partial send goes on where it stopped.
+               std::string block;
+               while (block.size() < 65536) block += bytes;
+               for (std::size_t at = 0;;) {
+                 const ssize_t n = ::send(dataFd_, block.data() + at, block.size() - at, MSG_NOSIGNAL);
+                 if (n > 0) {
+                   at = (at + static_cast<std::size_t>(n)) % block.size();
+                 } else if (n < 0 && errno == EAGAIN) {
+                   if (!WaitReady(dataFd_, POLLOUT)) return false;
+                 } else if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) {
+                   return true;
+                 } else if (n < 0 && errno != EINTR) {
+                   failure = ErrnoText("sending on the data connection failed");
+                   return false;
+                 }
+               }
+             });
+}
+
 FakeFtpServer& FakeFtpServer::ReceiveDataUntilClosed() {
   return Add("receive data until the client closes the data connection",
              [this](std::string& failure) { return ReceiveData(failure); });

@@ -91,6 +91,9 @@ class FakeFtpServer {
   // foreign connection); a data connection still open stays open.
   FakeFtpServer& ConnectData(const std::string& fromAddress = "127.0.0.1");
   FakeFtpServer& SendData(const std::string& bytes);
+  // Sends the bytes over and over, without end, until the client closes (or
+  // resets) the data connection.
+  FakeFtpServer& SendDataUntilClosed(const std::string& bytes);
   // Reads until the client closes (or resets) the data connection; the bytes
   // are added to ReceivedData().
   FakeFtpServer& ReceiveDataUntilClosed();

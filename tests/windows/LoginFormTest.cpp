@@ -316,6 +316,10 @@ TEST_F(LoginWindow, TheCommandLineUrlFillsTheSessionOrIsRefused) {
   state.CommandLine = {"http://ftp.example.com/pub"};
   EXPECT_FALSE(login->ParseFtpUrl());
   EXPECT_EQ(TestDialogs().Messages(), Lines{"\"http://ftp.example.com/pub\" is not an ftp:// address."});
+  state.CommandLine = {"sftp://anna:secret@ftp.example.com/pub"};
+  EXPECT_FALSE(login->ParseFtpUrl());
+  EXPECT_EQ(TestDialogs().Messages().back(), "\"sftp://anna:****@ftp.example.com/pub\" is not an ftp:// address.")
+      << "a password is shown in no message";
   EXPECT_EQ(state.UrlHost, "");
   EXPECT_EQ(state.UrlUser, "");
 

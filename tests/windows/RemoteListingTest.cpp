@@ -195,6 +195,25 @@ TEST_F(RemoteListing, AFolderRemovedWhileItIsListedIsNotFilled) {
   EXPECT_FALSE(state.ListingActive);
 }
 
+TEST_F(RemoteListing, AListingWithoutEndStopsTheViewsKeepWhatTheyShowedAndTheListingFileGoes) {
+  peers::FakeFtpServer server;
+  ScriptConnect(server, "drwxr-xr-x   2 owner    group        4096 Mar 14 12:30 pub\r\n"
+                        "-rw-r--r--   1 owner    group           4 Mar 14 12:30 top.txt\r\n");
+  server.Expect("CWD /pub").Reply("250 Changed").Expect("PWD").Reply("257 \"/pub\"");
+  server.ExpectPrefix("PORT 127,0,0,1,").Reply("200 Port ok").Expect("LIST").Reply("150 Here it comes")
+      .ConnectData().SendDataUntilClosed("-rw-r--r--   1 owner    group           4 Mar 14 12:30 again.txt\r\n")
+      .Reply("426 Transfer aborted");
+  ConnectTo(server);
+  ASSERT_EQ(RemoteFiles(), Lines{"top.txt"});
+  ASSERT_NE(ListingFile(), "<missing>");
+  transfer->RemoteTreeView->setCurrentItem(RemoteNode("/pub"));
+  ASSERT_TRUE(server.WaitDone());
+  EXPECT_EQ(TestDialogs().Messages(), Lines{"Error =  (Listing too long (more than 1000000 lines or 256 MiB))"});
+  EXPECT_EQ(RemoteFiles(), Lines{"top.txt"});
+  EXPECT_EQ(ListingFile(), "<missing>");
+  EXPECT_FALSE(state.ListingActive);
+}
+
 // --- Real servers ---------------------------------------------------------------------
 
 namespace {
