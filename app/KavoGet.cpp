@@ -1,8 +1,16 @@
 // kavo-get: downloads one file over FTP with the program's engine, showing the
-// protocol dialogue. The headless counterpart of the program's command-line
-// download, until the windows exist.
+// protocol dialogue; with -r, a folder's whole tree through the session's
+// transfer queue, as a folder dragged in the program comes down. The headless
+// counterpart of the program's downloads.
 //
 //   kavo-get [--passive] [--tls] [--insecure] ftp[s]://[user[:password]@]host[:port]/path/file [local-file]
+//   kavo-get -r [--passive] [--tls] [--insecure] ftp[s]://[user[:password]@]host[:port]/path/ [local-folder]
+//
+// -r takes a URL that ends in "/" and downloads the files of that folder and
+// of every folder below it into the local folder (the current one when none
+// is given), making the folders that are missing. Files that are there
+// already are left as they are; links to folders are not followed. The exit
+// status is 0 only when every file came down.
 //
 // --passive connects to the server for the data (EPSV, or PASV), as a
 // computer behind a router or a firewall must; without it the server connects
@@ -15,7 +23,9 @@
 
 #include <QChar>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QString>
 #include <QUrl>
 
@@ -25,7 +35,9 @@
 
 #include "app/ProcessStart.h"
 #include "ftp/Ftpcli.h"
+#include "platform/Paths.h"
 #include "platform/ProgramPaths.h"
+#include "session/FtpSession.h"
 #include "session/FtpUrl.h"
 #include "session/Netrc.h"
 #include "session/TrustedCertificates.h"
@@ -60,17 +72,67 @@ std::string NetrcText() {
 
 constexpr char kUsage[] =
     "usage: kavo-get [--passive] [--tls] [--insecure] ftp[s]://[user[:password]@]host[:port]/path/file "
-    "[local-file]\n";
+    "[local-file]\n"
+    "       kavo-get -r [--passive] [--tls] [--insecure] ftp[s]://[user[:password]@]host[:port]/path/ "
+    "[local-folder]\n";
 
-// Takes "--insecure" out of the options before the URL.
-bool TakeInsecure(std::vector<std::string>& arguments) {
-  for (auto it = arguments.begin(); it != arguments.end() && it->starts_with("--"); ++it) {
-    if (*it == "--insecure") {
+// Takes an option ("--insecure", "-r") out of the options before the URL.
+bool TakeOption(std::vector<std::string>& arguments, const std::string& option) {
+  for (auto it = arguments.begin(); it != arguments.end() && it->starts_with("-"); ++it) {
+    if (*it == option) {
       arguments.erase(it);
       return true;
     }
   }
   return false;
+}
+
+// The session's windows, for a run without any: the log goes to standard
+// output as the protocol dialogue does; the rest is shown nowhere.
+class PrintedSession : public session::SessionView {
+ public:
+  void Log(const std::string& line) override {
+    std::printf("%s\n", Printable(line).c_str());
+    std::fflush(stdout);
+  }
+  void ShowStatus(const std::string&) override {}
+  void ShowConnected(bool) override {}
+  void ShowError(const std::string&) override {}
+  void ShowProgress(int) override {}
+  void ShowProgressText(const std::string&) override {}
+  void SetTitle(const std::string&) override {}
+  void BringToFront() override {}
+  void RestoreCursor() override {}
+  session::UserChoices Choices() const override { return {{}, {}, false, false, true}; }
+  std::string RemoteFolder() const override { return "/"; }
+  std::string LocalFolder() const override { return "?"; }
+  bool RemoteFileListed(const std::string&) const override { return false; }
+  std::function<void()> ListAgainLater() override { return [] {}; }
+  void LocalFilesChanged() override {}
+};
+
+// Downloads the remote folder's tree into the local folder on a session of
+// the client, which is set up but not connected; the exit status.
+int DownloadTree(TFtpClient& ftp, const session::LoginFields& login, const std::string& remoteFolder,
+                 const QString& localFolder) {
+  if (!QDir().mkpath(localFolder)) return Fail("cannot make the local folder " + localFolder.toStdString());
+  // The folder listings go through a file, as the program's do.
+  QTemporaryDir listings;
+  if (!listings.isValid()) return Fail("no temporary folder for the listings");
+  session::SessionState state;
+  state.TempDir = platform::WindowsPath(listings.path().toStdString()) + "\\";
+  PrintedSession view;
+  session::FtpSession session(ftp, state, view);
+  session.Connect(login);
+  if (!state.Connected) {
+    const std::string why = ftp.ErrorMessage().empty() ? ftp.LastResponse() : ftp.ErrorMessage();
+    return Fail("connect failed: " + (why.empty() ? "no answer" : why));
+  }
+  const bool complete =
+      session.DownloadFolder(remoteFolder, platform::WindowsPath(QFileInfo(localFolder).absoluteFilePath().toStdString()));
+  ftp.Quit();
+  if (!complete) return Fail("not every file came down");
+  return 0;
 }
 
 // The certificates the program trusts: beside its profile file, the program lying beside this tool.
@@ -91,7 +153,8 @@ int main(int argc, char** argv) {
   IgnoreFileSizeSignal();
   QCoreApplication app(argc, argv);
   std::vector<std::string> given = TakeArguments(argc, argv);
-  const bool insecure = TakeInsecure(given);
+  const bool insecure = TakeOption(given, "--insecure");
+  const bool recursive = TakeOption(given, "-r");
   const session::StartArguments start = session::ParseStartArguments(given);
   const std::vector<std::string>& args = start.Arguments;
   if (args.empty() || args.size() > 2) {
@@ -104,7 +167,8 @@ int main(int argc, char** argv) {
     return Fail("not an ftp URL: " + session::MaskUrlPassword(args[0]));
   const QString remotePath = url.path(QUrl::FullyDecoded);
   const QString fileName = QFileInfo(remotePath).fileName();
-  if (fileName.isEmpty()) return Fail("the URL names no file");
+  if (recursive != remotePath.endsWith('/'))
+    return Fail(recursive ? "-r takes the URL of a folder, ending in \"/\"" : "the URL names no file");
   const QString folder = remotePath.left(remotePath.size() - fileName.size());
 
   TFtpClient ftp(nullptr);
@@ -144,6 +208,11 @@ int main(int argc, char** argv) {
       return insecure ? TFtpCertificateTrust::ftpTrustOnce : TFtpCertificateTrust::ftpTrustCancel;
     });
   };
+
+  if (recursive)
+    return DownloadTree(ftp, {url.host().toStdString(), std::to_string(url.port(implicit ? 990 : 21)), user,
+                              password, "", start.Passive},
+                        remotePath.toStdString(), QString::fromLocal8Bit(args.size() == 2 ? args[1].c_str() : "."));
 
   std::uint16_t result = 0;
   ftp.OnRequestDone = [&result](QObject*, TFtpRequest, std::uint16_t error) { result = error; };

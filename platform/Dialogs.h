@@ -1,14 +1,30 @@
 #pragma once
-// Message boxes, Yes/No confirmations and the one-line input box. All that the
-// system tells or asks the user goes through the installed dialogs: Qt's in the
-// program (platform/QtDialogs.h, installed by its entry), scripted ones in
-// tests. Until a program installs some, messages go to standard error,
-// questions are answered No and input boxes cancelled.
+// Message boxes, Yes/No confirmations, the one-line input box and the question
+// about an existing file. All that the system tells or asks the user goes
+// through the installed dialogs: Qt's in the program (platform/QtDialogs.h,
+// installed by its entry), scripted ones in tests. Until a program installs
+// some, messages go to standard error, questions are answered No (an existing
+// file is skipped) and input boxes cancelled.
 
 #include <memory>
 #include <string>
 
 namespace platform {
+
+// The question about a file that a transfer finds where it would write.
+struct ExistingFileQuestion {
+  std::string text;
+  // The caption of the button that carries on with the file there ("Resume"
+  // a download, "Append" an upload); empty where that is not offered.
+  std::string continueCaption;
+  // More files of the run may follow: the answer may be given for them all.
+  bool forAllOffered = false;
+};
+enum class ExistingFileAction { Continue, Overwrite, Skip };
+struct ExistingFileAnswer {
+  ExistingFileAction action = ExistingFileAction::Skip;
+  bool forAll = false;  // the same for every later file of the run
+};
 
 class Dialogs {
  public:
@@ -20,6 +36,8 @@ class Dialogs {
   // A one-line input box; the text entered, or an empty text when cancelled.
   virtual std::string InputBox(const std::string& title, const std::string& prompt,
                                const std::string& defaultValue) = 0;
+  // The existing file's question: carry on with it, overwrite it or skip it.
+  virtual ExistingFileAnswer AskAboutExistingFile(const ExistingFileQuestion& question) = 0;
 };
 
 // Installs dialogs (nullptr: none, the default) and returns the previous ones.
@@ -29,6 +47,7 @@ std::shared_ptr<Dialogs> SetDialogs(std::shared_ptr<Dialogs> dialogs);
 void ShowMessage(const std::string& text, const std::string& caption = {});
 bool ConfirmYesNo(const std::string& text);
 std::string InputBox(const std::string& title, const std::string& prompt, const std::string& defaultValue = {});
+ExistingFileAnswer AskAboutExistingFile(const ExistingFileQuestion& question);
 
 // Called by the program entry: from then on the application exception handler
 // shows each exception's message in a message box, and the program goes on.

@@ -43,6 +43,8 @@ DWORD Attributes(const std::string& path, const std::string& name, const struct 
   if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
     a |= FILE_ATTRIBUTE_READONLY;
   if (S_ISREG(st.st_mode)) a |= FILE_ATTRIBUTE_ARCHIVE;
+  struct stat own;
+  if (::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) a |= FILE_ATTRIBUTE_REPARSE_POINT;
   return a ? a : FILE_ATTRIBUTE_NORMAL;
 }
 
@@ -177,6 +179,12 @@ std::optional<std::int64_t> FileSize(const std::string& path) {
 bool DirectoryExists(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+BOOL CreateDirectoryA(const char* pathName) {
+  const auto location = NativeFolderAndName(pathName ? pathName : "");
+  if (!location || location->name.empty()) return 0;
+  return ::mkdir(NativePath(*location).c_str(), 0777) == 0;
 }
 
 BOOL DeleteFileA(const char* fileName) {

@@ -3,8 +3,9 @@
 //
 // Attributes: folder 0x10; hidden 0x02 for names beginning with "."; read-only
 // 0x01 when the user may not write the entry or its mode lets nobody write it;
-// archive 0x20 for regular files; normal 0x80 for anything else without
-// another attribute (devices, pipes, sockets, dangling links).
+// archive 0x20 for regular files; reparse point 0x400 for a symbolic link
+// (beside what its target has); normal 0x80 for anything else without another
+// attribute (devices, pipes, sockets).
 
 #include <QDateTime>
 
@@ -22,6 +23,7 @@ constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x04;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
 // 100-nanosecond intervals since 1601-01-01 UTC.
@@ -64,6 +66,10 @@ bool FileExists(const std::string& path);
 // regular file), or nothing when the path names none.
 std::optional<std::int64_t> FileSize(const std::string& path);
 bool DirectoryExists(const std::string& path);
+
+// Makes a folder in an existing one; false when it cannot be made, or
+// something of that name exists already.
+BOOL CreateDirectoryA(const char* pathName);
 
 // Removes a file (never a folder); false when there is none or it cannot be removed.
 BOOL DeleteFileA(const char* fileName);

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
@@ -150,7 +151,15 @@ LRESULT DefWindowProcA(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 void ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+namespace {
+thread_local int waitNesting = 0;
+}  // namespace
+
+int WaitNesting() { return waitNesting; }
+
 void WaitForEvents(int timeoutMs) {
+  ++waitNesting;
+  const auto unwind = qScopeGuard([] { --waitNesting; });
   // A transfer paced by posted messages waits once per chunk, and what it
   // waits for is its own next message. That is delivered straight away,
   // without asking the system about sockets and timers each time; every few

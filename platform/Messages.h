@@ -48,6 +48,10 @@ void ProcessMessages();
 // pending, returning after at most timeoutMs (negative: no limit). This is how
 // a loop that "pumps messages until something happens" waits without spinning.
 void WaitForEvents(int timeoutMs);
+// How many calls of WaitForEvents are running on this thread, one inside the
+// other: what a blocking call waits in, and the blocking calls of handlers
+// that its events ran.
+int WaitNesting();
 
 // Milliseconds of a monotonic clock; wraps like a 32-bit tick counter.
 std::uint32_t GetTickCount();

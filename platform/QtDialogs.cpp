@@ -1,7 +1,9 @@
 #include "platform/QtDialogs.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QInputDialog>
+#include <QPushButton>
 #include <QMessageBox>
 
 #include "platform/AnsiText.h"
@@ -28,6 +30,23 @@ std::string QtDialogs::InputBox(const std::string& title, const std::string& pro
   dialog.setLabelText(FromAnsi(prompt));
   dialog.setTextValue(FromAnsi(defaultValue));
   return dialog.exec() == QDialog::Accepted ? dialog.textValue().toStdString() : std::string();
+}
+
+ExistingFileAnswer QtDialogs::AskAboutExistingFile(const ExistingFileQuestion& question) {
+  QMessageBox box(QMessageBox::Question, "Confirm", FromAnsi(question.text), QMessageBox::NoButton,
+                  QApplication::activeWindow());
+  QPushButton* carryOn =
+      question.continueCaption.empty() ? nullptr : box.addButton(FromAnsi(question.continueCaption), QMessageBox::YesRole);
+  QPushButton* overwrite = box.addButton("Overwrite", QMessageBox::AcceptRole);
+  QPushButton* skip = box.addButton("Skip", QMessageBox::RejectRole);
+  box.setDefaultButton(carryOn ? carryOn : skip);
+  box.setEscapeButton(skip);
+  if (question.forAllOffered) box.setCheckBox(new QCheckBox("For all files of this run"));
+  box.exec();
+  const ExistingFileAction action = carryOn && box.clickedButton() == carryOn ? ExistingFileAction::Continue
+                                    : box.clickedButton() == overwrite        ? ExistingFileAction::Overwrite
+                                                                              : ExistingFileAction::Skip;
+  return {action, box.checkBox() && box.checkBox()->isChecked()};
 }
 
 }  // namespace platform

@@ -16,13 +16,19 @@ void FtpSession::DownloadFromCommandLine() {
   try {
     // The type the user chose, not the text type that the last listing left.
     SetChosenType();
-    FtpClient1.Size();
+    const bool sized = FtpClient1.Size();
     State.TransferSize = FtpClient1.SizeResult();
-    State.TransferActive = true;
-    if (!platform::FileExists(localFile))
-      FtpClient1.Get();
-    else if (platform::ConfirmYesNo("Local file already exists! Do you whant to resume download ?"))
+    StartTransfer();
+    const auto localSize = platform::FileSize(localFile);
+    const auto action = !localSize ? platform::ExistingFileAction::Overwrite
+                                   : AskAboutDownload("Local file already exists! Do you whant to resume download ?",
+                                                      *localSize, sized ? std::optional(State.TransferSize) : std::nullopt);
+    FtpClient1.SetHostFileName(State.UrlDir + "/" + State.UrlFile);
+    FtpClient1.SetLocalFileName(localFile);
+    if (action == platform::ExistingFileAction::Continue)
       FtpClient1.RestGet();
+    else if (action == platform::ExistingFileAction::Overwrite)
+      FtpClient1.Get();
   } catch (const std::exception&) {
     platform::ShowMessage("Error getting file. ");
   }

@@ -2,8 +2,11 @@
 
 #include "session/RemoteListing.h"
 
+#include <QFile>
+
 #include <ctime>
 
+#include "platform/Paths.h"
 #include "session/FlagHold.h"
 #include "session/FtpSession.h"
 #include "transfer/ListingParser.h"
@@ -38,7 +41,22 @@ bool ParseDirEntry(SessionState& State, std::string_view line) {
              std::string_view::npos;
   }
   State.EntryIsDir = folder;
+  State.EntryIsLink = entry->kind == transfer::EntryKind::Link;
   return listed;
+}
+
+void ForEachListedEntry(SessionState& State, const std::function<void()>& take) {
+  const auto native = platform::NativePath(State.TempDir + kListingFileName);
+  if (!native) return;
+  QFile file(QString::fromStdString(*native));
+  if (!file.open(QIODevice::ReadOnly)) return;
+  // A piece up to a line feed holds CR LF, lone CRs and lone LFs as the whole text would.
+  while (!file.atEnd()) {
+    const QByteArray piece = file.readLine();
+    if (piece.isEmpty()) return;
+    for (const std::string_view line : transfer::SplitListingLines(std::string_view(piece.constData(), piece.size())))
+      if (line.size() >= 20 && ParseDirEntry(State, line)) take();
+  }
 }
 
 }  // namespace session

@@ -3,6 +3,7 @@
 // listed into, and the reading of one of its lines into the session state's
 // entry values. The windows show what it holds (windows/Katalogstyrning.h).
 
+#include <functional>
 #include <string_view>
 
 #include "session/SessionState.h"
@@ -15,5 +16,10 @@ namespace session {
 // Reads one listing line into State's entry values; false, with the values
 // emptied, for a line that lists no entry.
 bool ParseDirEntry(SessionState& State, std::string_view line);
+
+// Reads the listing file in State's temporary folder a line end at a time (a
+// listing is never held whole) and hands each entry to take, in State's entry
+// values. Nothing when the file cannot be read.
+void ForEachListedEntry(SessionState& State, const std::function<void()>& take);
 
 }  // namespace session

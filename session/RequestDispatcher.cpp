@@ -1,6 +1,7 @@
 // The request-done dispatcher: every finished request is logged, a failure is
 // recorded and reported, and the request kind decides the next step, which runs
-// nested inside the blocking call that is still waiting for this one.
+// nested inside the blocking call that is still waiting for this one. A run's
+// next file is no such step: the run's loop starts it.
 
 #include "platform/Dialogs.h"
 #include "session/FtpSession.h"
@@ -12,9 +13,11 @@ namespace session {
 void FtpSession::FtpClient1RequestDone(QObject*, TFtpRequest RqType, std::uint16_t Error) {
   View.Log("Done (request=" + LookupRequest(RqType) + "  error code=" + std::to_string(Error) + ")");
 
-  if (Error != 0) {
+  // A run's question to the server is answered by the failure too.
+  if (Error != 0 && !Probing) {
     State.LastErrorCode = Error;
-    View.ShowError(FtpClient1.ErrorMessage());
+    LastFailure = FtpClient1.ErrorMessage();
+    View.ShowError(LastFailure);
     if (const auto message = FailureMessage(Error, FtpClient1.ErrorMessage())) platform::ShowMessage(*message);
   }
 
@@ -28,27 +31,20 @@ void FtpSession::FtpClient1RequestDone(QObject*, TFtpRequest RqType, std::uint16
     else
       FtpClient1.Pwd();
   }
-  if (RqType == R::CwdAsync || RqType == R::CDupAsync || RqType == R::RmdAsync || RqType == R::MkdAsync)
+  // A folder run changes folders and makes new ones as steps of its own.
+  const bool folderRun = Run && Run->OfFolders() && !Run->Aborted;
+  if (!folderRun && (RqType == R::CwdAsync || RqType == R::CDupAsync || RqType == R::RmdAsync || RqType == R::MkdAsync))
     FtpClient1.Pwd();
   if (RqType == R::PwdAsync) {
     View.RestoreCursor();
     ListingStep();
   }
   // The listing file is read by whoever asked for the listing.
-  if (RqType == R::DirAsync) View.BringToFront();
-  // An append or a resume advances a run as the plain transfer would.
-  if (RqType == R::PutAsync || RqType == R::AppendAsync) {
-    if (QueueCount != 0)
-      UploadNext();
-    else
-      ListingStep();
-  }
-  if (RqType == R::GetAsync || RqType == R::RestGetAsync) {
-    if (QueueCount != 0)
-      DownloadNext();
-    else
-      View.BringToFront();
-  }
+  if (RqType == R::DirAsync && !folderRun) View.BringToFront();
+  // A run's next file starts once this one's blocking call has returned; its
+  // last one (an append and a resume as much as a plain transfer) ends it.
+  if ((RqType == R::PutAsync || RqType == R::AppendAsync) && EndsRun()) ListingStep();
+  if ((RqType == R::GetAsync || RqType == R::RestGetAsync) && EndsRun()) View.BringToFront();
 }
 
 void FtpSession::ListingStep() {

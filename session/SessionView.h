@@ -32,6 +32,9 @@ class SessionView {
   virtual void ShowError(const std::string& message) = 0;
   // The running transfer's progress, 0 to 100.
   virtual void ShowProgress(int percent) = 0;
+  // The figures of the running transfer, or of the run, beside the progress
+  // (empty: none shown).
+  virtual void ShowProgressText(const std::string& text) = 0;
   // The transfer window's caption.
   virtual void SetTitle(const std::string& title) = 0;
   // The transfer window to the front.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Messages.h"
 #include "session/FlagHold.h"
 #include "session/FtpSession.h"
 
@@ -37,6 +38,10 @@ void FtpSession::FtpClient1Progress(QObject*, std::int64_t Count, bool&) {
   } else {
     ShowProgress(Count);
   }
+  // The figures beside the bar, at most twice a second.
+  if (const auto text = Figures.Due(Count, State.TransferSize, Run ? Run->Number() : 0, Run ? Run->Files() : 0,
+                                    platform::GetTickCount()))
+    View.ShowProgressText(*text);
 }
 
 void FtpSession::ShowProgress(std::int64_t count) { View.ShowProgress(ProgressPercent(count, State.TransferSize)); }

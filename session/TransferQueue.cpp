@@ -1,7 +1,7 @@
 // The transfer queue's runs. A run takes FileQueue's entries from the last to
-// the first. Each transfer's end reaches the dispatcher, which starts the next
-// file inside the blocking call of the previous one; a file that starts no
-// transfer (answered No, or unsafe to write) is passed over here, in a loop.
+// the first, in a loop: each file starts once the previous one's blocking call
+// has returned, so a run of any length waits one level deep. A file that
+// starts no transfer (skipped, or unsafe to write) is passed over.
 
 #include <QScopeGuard>
 
@@ -9,7 +9,7 @@
 
 #include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
-#include "platform/Folders.h"
+#include "platform/Messages.h"
 #include "session/FtpSession.h"
 #include "session/LocalNames.h"
 
@@ -23,43 +23,37 @@ bool IsFolderPath(const std::string& path) { return !path.empty() && path != "?"
 }  // namespace
 
 void FtpSession::UploadAll() {
+  if (RunUnderWay()) return;
   FtpClient1.SetHostDirName(View.RemoteFolder());
   FtpClient1.Cwd();
   SetChosenType();
   QueueCount = static_cast<int>(FileQueue.size());
-  UploadNext();
-}
-
-void FtpSession::UploadNext() {
   const auto listAgain = View.ListAgainLater();
-  while (TakeQueuedFile() && !UploadQueuedFile()) {
-  }
-  EndTransfer();
-  // The folder is listed again, showing what arrived.
+  RunWith(false, [this] {
+    Run->SetFiles(QueueCount);
+    while (UploadNext()) {
+    }
+  });
+  // The folder is listed again, once, showing what arrived.
   listAgain();
 }
 
-bool FtpSession::UploadQueuedFile() {
-  const std::string& entry = FileQueue[static_cast<std::size_t>(QueueCount)];
-  const std::string name = FileNamePart(entry);
-  FtpClient1.SetHostFileName(View.Choices().ForceLowercase ? platform::AnsiLowerCase(name) : name);
-  FtpClient1.SetLocalFileName(entry);
-  View.Log("put " + entry + " " + FtpClient1.HostFileName());
-  State.ProgressTicks = 0;
-  View.ShowStatus("Uploading : " + entry);
-  // The file as it is now, not as a list showed it when it was filled.
-  State.TransferSize = platform::FileSize(entry).value_or(0);
-  State.TransferActive = true;
-  if (!View.RemoteFileListed(FtpClient1.HostFileName()))
-    FtpClient1.Put();
-  else if (platform::ConfirmYesNo("File allready exists, do you whant to append upload ? "))
-    FtpClient1.Append();
-  else
-    return false;
+bool FtpSession::UploadNext() {
+  if (!TakeQueuedFile()) return false;
+  UploadQueuedFile();
+  EndTransfer();
   return true;
 }
 
+void FtpSession::UploadQueuedFile() {
+  const std::string entry = FileQueue[static_cast<std::size_t>(QueueCount)];
+  const std::string name = FileNamePart(entry);
+  const std::string remote = View.Choices().ForceLowercase ? platform::AnsiLowerCase(name) : name;
+  UploadFile(entry, remote, View.RemoteFileListed(remote));
+}
+
 void FtpSession::DownloadAll() {
+  if (RunUnderWay()) return;
   QueueCount = 0;
   if (!IsFolderPath(View.LocalFolder())) {
     platform::ShowMessage("Select a folder in the local tree to download into.");
@@ -70,47 +64,59 @@ void FtpSession::DownloadAll() {
   SetChosenType();
   QueueCount = static_cast<int>(FileQueue.size());
   View.Log("Filenames count: " + std::to_string(QueueCount));
-  DownloadNext();
+  RunWith(false, [this] {
+    Run->SetFiles(QueueCount);
+    while (DownloadNext()) {
+    }
+  });
 }
 
-void FtpSession::DownloadNext() {
-  while (TakeQueuedFile() && !DownloadQueuedFile()) {
-  }
+bool FtpSession::DownloadNext() {
+  if (!TakeQueuedFile()) return false;
+  DownloadQueuedFile();
   EndTransfer();
+  return true;
 }
 
-bool FtpSession::DownloadQueuedFile() {
-  const std::string& entry = FileQueue[static_cast<std::size_t>(QueueCount)];
+void FtpSession::DownloadQueuedFile() {
+  const std::string entry = FileQueue[static_cast<std::size_t>(QueueCount)];
   FtpClient1.SetHostDirName(View.RemoteFolder());
   const std::string folder = View.LocalFolder();
   const std::string name = View.Choices().ForceLowercase ? platform::AnsiLowerCase(entry) : entry;
   // The server chose the name: one that would land outside the folder is not written.
   auto problem = ForeignNameProblem(name);
   if (!problem && !IsFolderPath(folder)) problem = "no local folder is selected";
-  if (problem) {
-    View.Log("Not downloaded: " + entry + " (" + *problem + ")");
-    return false;
-  }
-  FtpClient1.SetLocalFileName(AppendSlash(folder) + name);
-  FtpClient1.SetHostFileName(entry);
-  View.Log("get " + entry + " " + FtpClient1.LocalFileName());
-  State.ProgressTicks = 0;
-  View.ShowStatus("Downloading : " + FtpClient1.LocalFileName());
-  FtpClient1.Size();
-  State.TransferSize = FtpClient1.SizeResult();
-  State.TransferActive = true;
-  if (!platform::FileExists(FtpClient1.LocalFileName()))
-    FtpClient1.Get();
-  else if (platform::ConfirmYesNo("Local file already exists! Do you whant to resume download ? "))
-    FtpClient1.RestGet();
+  if (problem)
+    Refuse("Not downloaded: ", entry, *problem);
   else
-    return false;
-  return true;
+    DownloadFile(entry, AppendSlash(folder) + name);
 }
 
 void FtpSession::SetChosenType() {
   FtpClient1.SetBinary(View.Choices().Binary);
   FtpClient1.TypeSet();
+}
+
+bool FtpSession::RunWith(bool folders, const std::function<void()>& body) {
+  Run.emplace(folders);
+  const auto ended = qScopeGuard([this] {
+    for (const std::string& line : Run->Summary()) View.Log(line);
+    Run.reset();
+    View.ShowProgressText({});
+  });
+  body();
+  return Run->Complete();
+}
+
+bool FtpSession::RunMustStop() const {
+  return !FtpClient1.ControlConnected() || platform::ApplicationTerminated() || (Run && Run->Aborted);
+}
+
+void FtpSession::LeaveFiles(const std::vector<std::string>& names) {
+  // Nothing more can be sent: the log names what is missing.
+  if (!FtpClient1.ControlConnected())
+    for (const std::string& name : names) View.Log("Not transferred, the connection is closed: " + name);
+  if (Run) Run->CountNotStarted(static_cast<int>(names.size()));
 }
 
 bool FtpSession::TakeQueuedFile() {
@@ -120,18 +126,27 @@ bool FtpSession::TakeQueuedFile() {
     QueueCount = 0;
     return false;
   }
-  if (FtpClient1.ControlConnected()) return true;
-  // Nothing more can be sent: the log names what is missing.
-  for (int i = QueueCount; i >= 0; --i)
-    View.Log("Not transferred, the connection is closed: " + FileQueue[static_cast<std::size_t>(i)]);
-  QueueCount = 0;
-  return false;
+  if (RunMustStop()) {
+    LeaveFiles(std::vector<std::string>(FileQueue.rend() - QueueCount - 1, FileQueue.rend()));
+    QueueCount = 0;
+    return false;
+  }
+  if (Run) Run->StartFile(QueueCount);
+  return true;
+}
+
+bool FtpSession::EndsRun() const { return !Run || (!Run->OfFolders() && Run->Left() == 0); }
+
+void FtpSession::AbortRun() {
+  if (Run) Run->Aborted = true;
 }
 
 void FtpSession::EndTransfer() {
   State.TransferActive = false;
   View.ShowStatus(FtpClient1.ControlConnected() ? "Connected" : "Not Connected");
   View.ShowProgress(0);
+  // A run's figures stay until it ends: its next file follows at once.
+  if (!Run) View.ShowProgressText({});
 }
 
 }  // namespace session

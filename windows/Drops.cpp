@@ -1,8 +1,12 @@
 // Drag and drop between the two lists: a drop on the local list downloads the
 // selected remote files, a drop on the remote list uploads the selected local
-// files; files from the desktop's file manager upload too.
+// files; files from the desktop's file manager upload too. A tree's folder
+// dropped on the other side's list goes whole (FolderDrops.cpp).
+
+#include <algorithm>
 
 #include "platform/Dialogs.h"
+#include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "session/LocalNames.h"
 #include "windows/Katalogstyrning.h"
@@ -24,8 +28,11 @@ bool TTransferForm::RefusedWhileBusy() {
 }
 
 void TTransferForm::RemoteListViewDragOver(QObject* Sender, QObject* Source, bool& Accept) {
-  const bool isList = Sender == RemoteListView || Sender == LocalListView;
-  Accept = isList && Source != Sender;
+  // The host's root is no folder to download.
+  const QTreeWidgetItem* remoteFolder = RemoteTreeView->currentItem();
+  Accept = (Sender == LocalListView &&
+            (Source == RemoteListView || (Source == RemoteTreeView && remoteFolder && remoteFolder->parent()))) ||
+           (Sender == RemoteListView && (Source == LocalListView || Source == LocalDirTree));
 }
 
 void TTransferForm::RemoteListViewDragDrop(QObject* Sender, QObject* Source) {
@@ -33,6 +40,8 @@ void TTransferForm::RemoteListViewDragDrop(QObject* Sender, QObject* Source) {
   auto* source = qobject_cast<QTreeWidget*>(Source);
   auto* target = static_cast<QTreeWidget*>(Sender);
   if (!source || source == target) return;
+  if (Source == RemoteTreeView) return DownloadFolderNode(RemoteTreeView->currentItem(), LocalDirTree->GetSelectedPath());
+  if (Source == LocalDirTree) return UploadLocalPaths({LocalDirTree->GetSelectedPath()}, RemotePathOfSelection(*this));
   if (RefusedWhileBusy() || !SessionAvailable()) return;
   try {
     if (target == LocalListView) QueueDownload();
@@ -44,10 +53,14 @@ void TTransferForm::RemoteListViewDragDrop(QObject* Sender, QObject* Source) {
 }
 
 void TTransferForm::RemoteListViewFilesDropped(const std::vector<std::string>& Files) {
-  if (!Form1 || Files.empty() || RefusedWhileBusy() || !SessionAvailable()) return;
+  if (!Form1 || Files.empty()) return;
+  std::vector<std::string> paths;
+  for (const std::string& file : Files) paths.push_back(platform::WindowsPath(file));
+  if (std::any_of(paths.begin(), paths.end(), [](const std::string& path) { return platform::DirectoryExists(path); }))
+    return UploadLocalPaths(paths, RemotePathOfSelection(*this));
+  if (RefusedWhileBusy() || !SessionAvailable()) return;
   try {
-    Form1->FileQueue.clear();
-    for (const std::string& file : Files) Form1->FileQueue.push_back(platform::WindowsPath(file));
+    Form1->FileQueue = paths;
     Form1->UploadAll();
   } catch (const std::exception&) {
     platform::ShowMessage("Error copying file. ");

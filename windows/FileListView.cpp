@@ -16,15 +16,15 @@ TFileListView::TFileListView(QWidget* AOwner) : QTreeWidget(AOwner) {
   setDropIndicatorShown(false);
 }
 
-std::vector<std::string> TFileListView::DroppedLocalFiles(const QMimeData* data) {
-  std::vector<std::string> files;
-  if (!data || !data->hasUrls()) return files;
+std::vector<std::string> TFileListView::DroppedLocalPaths(const QMimeData* data) {
+  std::vector<std::string> paths;
+  if (!data || !data->hasUrls()) return paths;
   for (const QUrl& url : data->urls()) {
-    const QFileInfo file(url.toLocalFile());
-    if (!url.isLocalFile() || !file.isFile()) return {};
-    files.push_back(file.absoluteFilePath().toStdString());
+    const QFileInfo entry(url.toLocalFile());
+    if (!url.isLocalFile() || !(entry.isFile() || entry.isDir())) return {};
+    paths.push_back(entry.absoluteFilePath().toStdString());
   }
-  return files;
+  return paths;
 }
 
 void TFileListView::startDrag(Qt::DropActions) {
@@ -39,11 +39,11 @@ void TFileListView::startDrag(Qt::DropActions) {
 bool TFileListView::Accepts(const QDropEvent* event) {
   bool accept = false;
   QObject* source = event->source();
-  if (qobject_cast<TFileListView*>(source)) {
+  if (qobject_cast<QTreeWidget*>(source)) {
     if (OnDragOver) platform::RunGuarded([&] { OnDragOver(this, source, accept); });
     return accept;
   }
-  return !source && OnFilesDropped && !DroppedLocalFiles(event->mimeData()).empty();
+  return !source && OnFilesDropped && !DroppedLocalPaths(event->mimeData()).empty();
 }
 
 void TFileListView::dragEnterEvent(QDragEnterEvent* event) {
@@ -74,7 +74,7 @@ void TFileListView::dropEvent(QDropEvent* event) {
   event->accept();
   // The transfers run once the drag has ended, so the pointer is free meanwhile.
   const QPointer<QObject> source = event->source();
-  const std::vector<std::string> files = source ? std::vector<std::string>() : DroppedLocalFiles(event->mimeData());
+  const std::vector<std::string> files = source ? std::vector<std::string>() : DroppedLocalPaths(event->mimeData());
   platform::RunGuardedLater(this, [this, source, files, fromList = source != nullptr] {
     if (fromList) {
       if (source && OnDragDrop) OnDragDrop(this, source);

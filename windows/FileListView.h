@@ -1,6 +1,6 @@
 #pragma once
 // A file list of the transfer window: a report-style list whose items are
-// dragged onto the other list. Whether a drag may drop here, and what a drop
+// dragged onto the other list, and onto which the other side's tree drags its folders. Whether a drag may drop here, and what a drop
 // does, is the window's decision (its handlers are assigned to the events).
 // Drags only ever copy: the items dragged stay in their list.
 
@@ -15,7 +15,7 @@ class QMimeData;
 // Source is the widget the drag started from (null for a drag from another program).
 using TDragOverEvent = std::function<void(QObject* Sender, QObject* Source, bool& Accept)>;
 using TDragDropEvent = std::function<void(QObject* Sender, QObject* Source)>;
-// Local files dropped from another program (a file manager), as native paths.
+// Local files and folders dropped from another program (a file manager), as native paths.
 using TFilesDroppedEvent = std::function<void(QObject* Sender, const std::vector<std::string>& Files)>;
 
 class TFileListView : public QTreeWidget {
@@ -28,9 +28,9 @@ class TFileListView : public QTreeWidget {
   TDragDropEvent OnDragDrop;
   TFilesDroppedEvent OnFilesDropped;
 
-  // The local files a drag from another program carries; empty when it
-  // carries anything else as well, or nothing that is a local file.
-  static std::vector<std::string> DroppedLocalFiles(const QMimeData* data);
+  // The local files and folders a drag from another program carries; empty
+  // when it carries anything else as well, or nothing local.
+  static std::vector<std::string> DroppedLocalPaths(const QMimeData* data);
 
  protected:
   void startDrag(Qt::DropActions supportedActions) override;
@@ -39,7 +39,7 @@ class TFileListView : public QTreeWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  // Whether this drag may drop here: a list of this window asks the handler,
+  // Whether this drag may drop here: a list or tree of this window asks the handler,
   // another program's drag must carry local files that a handler takes.
   bool Accepts(const QDropEvent* event);
 };

@@ -21,23 +21,6 @@ namespace {
 constexpr int kRemoteNameRole = Qt::UserRole;
 constexpr int kListedRole = Qt::UserRole + 1;
 
-// Hands each line of the file to take, read a line end at a time: a listing
-// is never held whole beside the entries made of it. Nothing when the file
-// cannot be read.
-void ForEachLine(const std::string& path, const std::function<void(std::string_view)>& take) {
-  const auto native = platform::NativePath(path);
-  if (!native) return;
-  QFile file(QString::fromStdString(*native));
-  if (!file.open(QIODevice::ReadOnly)) return;
-  // A piece up to a line feed holds CR LF, lone CRs and lone LFs as the whole text would.
-  while (!file.atEnd()) {
-    const QByteArray piece = file.readLine();
-    if (piece.isEmpty()) return;
-    for (const std::string_view line : transfer::SplitListingLines(std::string_view(piece.constData(), piece.size())))
-      take(line);
-  }
-}
-
 // An item of either view: its texts shown, its name kept as listed, and what
 // a list's columns sort by. The tree sorts by caption; so does a list's Name
 // column, and the others where their keys are equal. Comparing the captions
@@ -103,9 +86,7 @@ void ChangeDirAndList(TTransferForm& Form, session::FtpSession& Session, const s
 void LoadListingFile(TTransferForm& Form, QTreeWidgetItem* Node) {
   if (Node) Node->setData(0, kListedRole, true);
   TListingLoad load(Form, Node);
-  ForEachLine(Form.State().TempDir + kListingFileName, [&](std::string_view line) {
-    if (line.size() >= 20 && Form.ParseDirEntry(line)) load.AddListingEntry();
-  });
+  session::ForEachListedEntry(Form.State(), [&] { load.AddListingEntry(); });
 }
 
 bool WasListed(const QTreeWidgetItem* Node) { return Node->data(0, kListedRole).toBool(); }

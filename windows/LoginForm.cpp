@@ -269,11 +269,11 @@ void TForm1::FtpClient1Progress(QObject* Sender, std::int64_t Count, bool& Abort
 
 void TForm1::UploadAll() { Session->UploadAll(); }
 
-void TForm1::UploadNext() { Session->UploadNext(); }
+bool TForm1::UploadNext() { return Session->UploadNext(); }
 
 void TForm1::DownloadAll() { Session->DownloadAll(); }
 
-void TForm1::DownloadNext() { Session->DownloadNext(); }
+bool TForm1::DownloadNext() { return Session->DownloadNext(); }
 
 void TForm1::DownloadFromCommandLine() { Session->DownloadFromCommandLine(); }
 

@@ -56,9 +56,9 @@ class TForm1 : public QDialog, public Ui::TForm1, private session::SessionView {
 
   // The transfer queue's runs and the command line's download, in the session.
   void UploadAll();
-  void UploadNext();
+  bool UploadNext();
   void DownloadAll();
-  void DownloadNext();
+  bool DownloadNext();
   void DownloadFromCommandLine();
   void FtpClient1Progress(QObject* Sender, std::int64_t Count, bool& Abort);
   // Opens a local file with its program (OpenWithShell.cpp).
@@ -92,6 +92,7 @@ class TForm1 : public QDialog, public Ui::TForm1, private session::SessionView {
   void ShowConnected(bool connected) override;
   void ShowError(const std::string& message) override;
   void ShowProgress(int percent) override;
+  void ShowProgressText(const std::string& text) override;
   void SetTitle(const std::string& title) override;
   void BringToFront() override;
   void RestoreCursor() override;

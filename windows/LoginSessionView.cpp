@@ -27,6 +27,8 @@ void TForm1::ShowError(const std::string& message) {
 
 void TForm1::ShowProgress(int percent) { TransferForm.ProgressBar1->setValue(percent); }
 
+void TForm1::ShowProgressText(const std::string& text) { TransferForm.ShowProgressText(text); }
+
 void TForm1::SetTitle(const std::string& title) { TransferForm.setWindowTitle(platform::FromAnsi(title)); }
 
 void TForm1::BringToFront() { TransferForm.BringToFront(); }

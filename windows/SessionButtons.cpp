@@ -10,7 +10,8 @@
 #include "windows/Transferunit.h"
 
 bool TTransferForm::Busy() const {
-  return FState.TransferActive || FState.ListingActive || (Form1 && Form1->FtpClient1->RequestInProgress());
+  return FState.TransferActive || FState.ListingActive ||
+         (Form1 && (Form1->FtpClient1->RequestInProgress() || Form1->Session->RunUnderWay()));
 }
 
 void TTransferForm::EndRunningRequest() {
@@ -48,6 +49,8 @@ bool TTransferForm::SessionAvailable() {
 
 void TTransferForm::SpeedButton1Click() {
   if (!Form1) return;
+  // The whole run ends, not only the file under way.
+  Form1->Session->AbortRun();
   const QPersistentModelIndex remembered = RemoteTreeView->currentIndex();
   Form1->FtpClient1->Abort();
   LocalDirTree->Reload();

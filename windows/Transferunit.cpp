@@ -113,7 +113,8 @@ void TTransferForm::SetUpControls() {
   LocalDirTree->SetDriveTypes({TDriveType::drtUnknown, TDriveType::drtRemovable, TDriveType::drtFixed,
                                TDriveType::drtRemote, TDriveType::drtCDRom, TDriveType::drtRamDisk});
   LocalDirTree->SetShowShareOverlay(false);
-  LocalDirTree->SetAcceptDropFiles(false);
+  // Drops of the remote tree's folders; the window takes them before the tree's own event (FolderDrops.cpp).
+  LocalDirTree->SetAcceptDropFiles(true);
   LocalDirTree->Loaded();
 
   AdImage1->SetAutoLoad(true);
@@ -182,6 +183,7 @@ void TTransferForm::BindHandlers() {
   RemoteListView->OnFilesDropped = [this](QObject*, const std::vector<std::string>& Files) {
     RemoteListViewFilesDropped(Files);
   };
+  SetUpTreeDrags();
 }
 
 void TTransferForm::FormCreate() {
@@ -247,6 +249,11 @@ void TTransferForm::BringToFront() {
 }
 
 void TTransferForm::AddLog(const std::string& line) { Memo1->appendPlainText(platform::FromAnsi(line)); }
+
+void TTransferForm::ShowProgressText(const std::string& text) {
+  ProgressBar1->setFormat(platform::FromAnsi(text));
+  ProgressBar1->setTextVisible(!text.empty());
+}
 
 void TTransferForm::ClearRemoteViews() {
   RemoteTreeView->clear();

@@ -62,13 +62,21 @@ class TTransferForm : public QMainWindow, public Ui::TTransferForm {
   // Opens the first selected local file with its program.
   void LocalListViewDblClick();
   void RemoteListViewDblClick();
-  // A drag over a list, from Source: accepted from the other list only.
+  // A drag over a list, from Source: accepted from the other side's list or tree.
   void RemoteListViewDragOver(QObject* Sender, QObject* Source, bool& Accept);
   // A drop on a list: download onto the local list, upload onto the remote
-  // list, then the dropped entries copied into the target list.
+  // list, then the dropped entries copied into the target list. A tree's
+  // folder dropped there goes whole (FolderDrops.cpp).
   void RemoteListViewDragDrop(QObject* Sender, QObject* Source);
-  // Local files dropped from the desktop's file manager onto the remote list: uploaded.
+  // Local files dropped from the desktop's file manager onto the remote list:
+  // uploaded; with folders among them, the folders' whole trees too.
   void RemoteListViewFilesDropped(const std::vector<std::string>& Files);
+  // The runs of whole folders (FolderDrops.cpp): the remote folder of Node,
+  // with all below it, into a folder of its name in LocalParent; local files
+  // and folders, with all below them, into RemoteFolder. Both views of the
+  // target side show what is there afterwards, however the run ended.
+  void DownloadFolderNode(const QTreeWidgetItem* Node, const std::string& LocalParent);
+  void UploadLocalPaths(const std::vector<std::string>& Paths, const std::string& RemoteFolder);
   // The three steps of a drop.
   void QueueUpload();
   void QueueDownload();
@@ -102,6 +110,8 @@ class TTransferForm : public QMainWindow, public Ui::TTransferForm {
   void BringToFront();
   // Adds one line to the log.
   void AddLog(const std::string& line);
+  // The running transfer's figures in the progress bar (empty: the bar alone).
+  void ShowProgressText(const std::string& text);
   // Empties the remote tree and list; the tree's root is gone with them.
   void ClearRemoteViews();
 
@@ -123,6 +133,8 @@ class TTransferForm : public QMainWindow, public Ui::TTransferForm {
  private:
   void SetUpControls();
   void BindHandlers();
+  // The trees as drag sources of their folders and as drop targets (FolderDrops.cpp).
+  void SetUpTreeDrags();
   // True when a session is there for an action; otherwise says so and offers
   // to connect again with the login window's fields (false then too).
   bool SessionAvailable();

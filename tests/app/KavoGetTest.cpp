@@ -1,9 +1,10 @@
-// kavo-get run as a program against a scripted server.
+// kavo-get run as a program against a scripted server, and with -r against real servers.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "session/TrustedCertificates.h"
@@ -19,6 +22,7 @@
 #include "tests/support/EventWait.h"
 #include "tests/support/FakeFtpServer.h"
 #include "tests/support/FileText.h"
+#include "tests/support/RealFtpServers.h"
 #include "tests/support/TestCertificates.h"
 
 using peers::FakeFtpServer;
@@ -346,4 +350,74 @@ TEST_F(KavoGetTls, TheDemoServersCertificateOnceTrustedByKavoSiteServesEncrypted
   EXPECT_EQ(download(again, {}), 0) << err;
   EXPECT_TRUE(ReadFileText(Local().toStdString()) == ReadFileText(again.LocalPath(remote).toStdString()))
       << "the server's file, byte for byte";
+}
+
+// --- A folder's tree with -r, against real servers -----------------------------------------
+
+namespace {
+
+class KavoGetTree : public ::testing::TestWithParam<peers::FtpServerKind> {};
+
+// Every file below a folder, by its path there, with its bytes.
+std::map<QString, std::string> FilesBelow(const QString& folder) {
+  std::map<QString, std::string> files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    files[QDir(folder).relativeFilePath(path)] = ReadFileText(path.toStdString());
+  }
+  return files;
+}
+
+}  // namespace
+
+TEST_P(KavoGetTree, ATreeComesDownWholeIntoTheFolderGivenAndAgainLeavesWhatIsThere) {
+  const std::unique_ptr<peers::RealFtpServer> server = GetParam().make();
+  ASSERT_TRUE(server->Start());
+  std::map<QString, std::string> tree;
+  for (int i = 0; i < 30; ++i)
+    tree[QString("d%1/sub/f%2.bin").arg(i % 3).arg(i)] = std::string(1000 + i * 37, static_cast<char>('a' + i % 26));
+  tree["top.txt"] = "top\r\n";
+  for (const auto& [path, bytes] : tree) ASSERT_TRUE(server->WriteFile("pub/" + path, QByteArray::fromStdString(bytes)));
+  ASSERT_TRUE(QFile::link("d0", QDir(server->Root()).filePath("pub/loop")));
+  QTemporaryDir dir;
+  const QString url = QString("ftp://%1:%2@127.0.0.1:%3/pub/")
+                          .arg(QString::fromStdString(server->UserName()), QString::fromStdString(server->Password()))
+                          .arg(server->Port());
+  const struct {
+    const char* what;
+    int exitCode;
+    const char* summary;
+  } runs[] = {{"first", 0, "Files transferred: 31, skipped: 0, failed: 0"},
+              {"again: everything is there", 0, "Files transferred: 0, skipped: 31, failed: 0"}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.what);
+    QProcess kavoGet;
+    kavoGet.start(KavoGet(), {"-r", url, dir.filePath("into")});
+    ASSERT_TRUE(kavoGet.waitForFinished(60000));
+    const std::string out = kavoGet.readAllStandardOutput().toStdString();
+    EXPECT_EQ(kavoGet.exitCode(), run.exitCode) << kavoGet.readAllStandardError().toStdString();
+    EXPECT_NE(out.find(std::string(run.summary) + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Not followed: /pub/loop (a link to a folder)\n"), std::string::npos) << out;
+    EXPECT_TRUE(FilesBelow(dir.filePath("into")) == tree);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, KavoGetTree, ::testing::ValuesIn(peers::RealFtpServerKinds()), peers::FtpServerKindName);
+
+TEST(KavoGet, RecursionTakesAFoldersUrlAndAFileUrlTakesNone) {
+  const struct {
+    QStringList arguments;
+    const char* error;
+  } cases[] = {
+      {{"-r", "ftp://127.0.0.1:1/pub/file"}, "kavo-get: -r takes the URL of a folder, ending in \"/\"\n"},
+      {{"ftp://127.0.0.1:1/pub/"}, "kavo-get: the URL names no file\n"},
+  };
+  for (const auto& c : cases) {
+    QProcess kavoGet;
+    kavoGet.start(KavoGet(), c.arguments);
+    ASSERT_TRUE(kavoGet.waitForFinished(30000));
+    EXPECT_EQ(kavoGet.exitCode(), 2);
+    EXPECT_EQ(kavoGet.readAllStandardError().toStdString(), c.error);
+  }
 }

@@ -17,6 +17,7 @@
 #include "tests/support/TestPlatform.h"
 
 using peers::FakeFtpServer;
+using Action = platform::ExistingFileAction;
 
 namespace {
 
@@ -32,26 +33,30 @@ Lines Transfers(const LoneSession& lone) {
   return sent;
 }
 
-// Answers questions in turn, running something while each is open as a
-// user's clicks would.
+// Answers the existing file's questions in turn, running something while each
+// is open as a user's clicks would.
 class AnsweringDialogs : public platform::Dialogs {
  public:
-  std::vector<bool> answers;
+  std::vector<platform::ExistingFileAction> answers;
   std::function<void()> whileAsked;
   Lines asked;
 
   void ShowMessage(const std::string& text, const std::string&) override { ADD_FAILURE() << "message " << text; }
   bool ConfirmYesNo(const std::string& text) override {
-    asked.push_back(text);
-    if (whileAsked) whileAsked();
-    if (answers.empty()) return false;
-    const bool answer = answers.front();
-    answers.erase(answers.begin());
-    return answer;
+    ADD_FAILURE() << "question " << text;
+    return false;
   }
   std::string InputBox(const std::string&, const std::string& prompt, const std::string&) override {
     ADD_FAILURE() << "input box " << prompt;
     return {};
+  }
+  platform::ExistingFileAnswer AskAboutExistingFile(const platform::ExistingFileQuestion& question) override {
+    asked.push_back(question.text);
+    if (whileAsked) whileAsked();
+    if (answers.empty()) return {};
+    const platform::ExistingFileAction answer = answers.front();
+    answers.erase(answers.begin());
+    return {answer, false};
   }
 };
 
@@ -92,8 +97,8 @@ TEST_P(QueueRulesReal, AnUploadRunSendsTheFilesAsTheyAreOnDiskAndAsksBeforeAppen
   for (const auto& [name, bytes] : files) WriteFileText(LocalPath(name), bytes);
   // The remote list shows b and c; it shows no sizes of local files, and none are needed.
   lone.view.remoteFiles = {"b.txt", "c.txt"};
-  TestDialogs().QueueConfirm(false);  // c: passed over
-  TestDialogs().QueueConfirm(true);   // b: appended
+  TestDialogs().QueueExistingFile(Action::Skip);      // c: passed over
+  TestDialogs().QueueExistingFile(Action::Continue);  // b: appended
   lone.session.FileQueue = {"C:\\a.txt", "C:\\b.txt", "C:\\c.txt"};
   lone.session.UploadAll();
 
@@ -103,15 +108,18 @@ TEST_P(QueueRulesReal, AnUploadRunSendsTheFilesAsTheyAreOnDiskAndAsksBeforeAppen
   EXPECT_TRUE(ReadFileText(ServerPath("a.txt")) == files.at("a.txt"));
   EXPECT_EQ(ReadFileText(ServerPath("b.txt")), "old b|new b");
   EXPECT_EQ(ReadFileText(ServerPath("c.txt")), "old c");
+  // Each file ends before the next one starts.
   const Lines status = lone.view.Of("status");
-  ASSERT_GE(status.size(), 4u);
-  EXPECT_EQ(Lines(status.begin(), status.begin() + 3),
-            (Lines{"Uploading : C:\\c.txt", "Uploading : C:\\b.txt", "Uploading : C:\\a.txt"}));
-  EXPECT_EQ(status.back(), "Connected");
+  ASSERT_GE(status.size(), 6u);
+  EXPECT_EQ(Lines(status.end() - 6, status.end()),
+            (Lines{"Uploading : C:\\c.txt", "Connected", "Uploading : C:\\b.txt", "Connected", "Uploading : C:\\a.txt",
+                   "Connected"}));
   EXPECT_EQ(lone.state.TransferSize, 70000) << "the last file's size, from the file system";
-  // The run ends by listing the folder it uploaded into.
+  // The run ends by listing the folder it uploaded into, once.
   EXPECT_EQ(lone.view.Events.back(), "list-again " + server->WritableDir());
-  for (const std::string& folder : lone.view.Of("list-again")) EXPECT_EQ(folder, server->WritableDir());
+  EXPECT_EQ(lone.view.Of("list-again").size(), 1u);
+  const Lines log = lone.view.Of("log");
+  EXPECT_NE(std::find(log.begin(), log.end(), "Files transferred: 2, skipped: 1, failed: 0"), log.end());
   EXPECT_EQ(lone.view.Of("progress").back(), "0");
   EXPECT_FALSE(lone.state.TransferActive);
   EXPECT_EQ(lone.session.QueueCount, 0);
@@ -158,7 +166,7 @@ TEST_P(QueueRulesReal, ADownloadRunResumesOrPassesOverAFileThatExistsAsTheUserAn
     lone.view.Events.clear();
     QFile::remove(QString::fromStdString(LocalPath("dl/one.txt")));
     WriteFileText(LocalPath("dl/two.bin"), two.substr(0, 50000));
-    TestDialogs().QueueConfirm(resume);
+    TestDialogs().QueueExistingFile(resume ? Action::Continue : Action::Skip);
     lone.session.FileQueue = {"one.txt", "two.bin"};
     lone.session.DownloadAll();
 
@@ -182,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Peers, QueueRulesReal, ::testing::ValuesIn(peers::RealF
 TEST_F(SessionLogic, AQueueShortenedWhileAQuestionIsOpenIsTakenNoFurtherThanItsEnd) {
   FakeFtpServer server;
   ScriptLogIn(server).Expect("PWD").Reply("257 \"/\"");
-  server.Expect("TYPE I").Reply("200 Type I").Expect("SIZE c.txt").Reply("213 1");
+  server.Expect("TYPE I").Reply("200 Type I").Expect("SIZE c.txt").Reply("213 10");
   // c.txt exists here; while its question is open the queue becomes a.txt alone.
   server.Expect("SIZE a.txt")
       .Reply("213 1")
@@ -201,7 +209,7 @@ TEST_F(SessionLogic, AQueueShortenedWhileAQuestionIsOpenIsTakenNoFurtherThanItsE
   lone.view.localFolder = "C:\\";
   lone.Connect(server.Port());
   auto dialogs = std::make_shared<AnsweringDialogs>();
-  dialogs->answers = {false};
+  dialogs->answers = {Action::Skip};
   dialogs->whileAsked = [&] { lone.session.FileQueue = {"a.txt"}; };
   const auto previous = platform::SetDialogs(dialogs);
   lone.session.FileQueue = {"a.txt", "b.txt", "c.txt"};

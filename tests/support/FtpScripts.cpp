@@ -15,3 +15,27 @@ peers::FakeFtpServer& ScriptListing(peers::FakeFtpServer& server, const std::str
     server.ExpectPrefix("PORT 127,0,0,1,").Reply("200 Port ok").Expect("LIST").Reply("150 Here it comes").ConnectData();
   return server.SendData(listing).CloseData().Reply("226 Done");
 }
+
+peers::FakeFtpServer& ScriptRetrieve(peers::FakeFtpServer& server, const std::string& name, const std::string& bytes,
+                                     std::optional<std::size_t> size) {
+  return server.Expect("SIZE " + name)
+      .Reply("213 " + std::to_string(size.value_or(bytes.size())))
+      .ExpectPrefix("PORT ")
+      .Reply("200 Port ok")
+      .Expect("RETR " + name)
+      .Reply("150 Opening")
+      .ConnectData()
+      .SendData(bytes)
+      .CloseData()
+      .Reply("226 Done");
+}
+
+peers::FakeFtpServer& ScriptStore(peers::FakeFtpServer& server, const std::string& name, const std::string& command) {
+  return server.ExpectPrefix("PORT ")
+      .Reply("200 Port ok")
+      .Expect(command + " " + name)
+      .Reply("150 Go")
+      .ConnectData()
+      .ReceiveDataUntilClosed()
+      .Reply("226 Done");
+}

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/Messages.h"
+
 namespace testsupport {
 
 std::vector<std::string> RecordingSessionView::Of(const std::string& kind) const {
@@ -14,23 +16,34 @@ std::vector<std::string> RecordingSessionView::Of(const std::string& kind) const
   return texts;
 }
 
-void RecordingSessionView::Log(const std::string& line) { Events.push_back("log " + line); }
-
-void RecordingSessionView::ShowStatus(const std::string& text) { Events.push_back("status " + text); }
-
-void RecordingSessionView::ShowConnected(bool connected) {
-  Events.push_back(connected ? "connected yes" : "connected no");
+void RecordingSessionView::Record(std::string event) {
+  Events.push_back(std::move(event));
+  // A copy: what the step does may record more.
+  if (onEvent) onEvent(std::string(Events.back()));
 }
 
-void RecordingSessionView::ShowError(const std::string& message) { Events.push_back("error " + message); }
+void RecordingSessionView::Log(const std::string& line) {
+  Record("log " + line);
+  deepestWait = std::max(deepestWait, platform::WaitNesting());
+}
 
-void RecordingSessionView::ShowProgress(int percent) { Events.push_back("progress " + std::to_string(percent)); }
+void RecordingSessionView::ShowStatus(const std::string& text) { Record("status " + text); }
 
-void RecordingSessionView::SetTitle(const std::string& title) { Events.push_back("title " + title); }
+void RecordingSessionView::ShowConnected(bool connected) {
+  Record(connected ? "connected yes" : "connected no");
+}
 
-void RecordingSessionView::BringToFront() { Events.push_back("front"); }
+void RecordingSessionView::ShowError(const std::string& message) { Record("error " + message); }
 
-void RecordingSessionView::RestoreCursor() { Events.push_back("cursor"); }
+void RecordingSessionView::ShowProgress(int percent) { Record("progress " + std::to_string(percent)); }
+
+void RecordingSessionView::ShowProgressText(const std::string& text) { Record("progress-text " + text); }
+
+void RecordingSessionView::SetTitle(const std::string& title) { Record("title " + title); }
+
+void RecordingSessionView::BringToFront() { Record("front"); }
+
+void RecordingSessionView::RestoreCursor() { Record("cursor"); }
 
 session::UserChoices RecordingSessionView::Choices() const { return choices; }
 
@@ -44,12 +57,12 @@ bool RecordingSessionView::RemoteFileListed(const std::string& name) const {
 
 std::function<void()> RecordingSessionView::ListAgainLater() {
   return [this, folder = remoteFolder] {
-    Events.push_back("list-again " + folder);
+    Record("list-again " + folder);
     if (onListAgain) onListAgain(folder);
   };
 }
 
-void RecordingSessionView::LocalFilesChanged() { Events.push_back("local-files"); }
+void RecordingSessionView::LocalFilesChanged() { Record("local-files"); }
 
 std::vector<std::string> Dialogue(const std::vector<std::string>& log) {
   std::vector<std::string> lines;

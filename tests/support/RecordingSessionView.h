@@ -15,10 +15,14 @@ namespace testsupport {
 class RecordingSessionView : public session::SessionView {
  public:
   // One entry per call, "<kind> <text>": "log > USER anna", "status Connected",
-  // "connected yes", "error 550 No such file", "progress 21", "title ...",
+  // "connected yes", "error 550 No such file", "progress 21", "progress-text
+  // 21 %, 210 B of 1000 B, file 1 of 2" ("progress-text" alone: cleared), "title ...",
   // "front", "cursor", "list-again /pub" (when the step runs, with the folder
   // selected when it was made), "local-files".
   std::vector<std::string> Events;
+  // The deepest the waits of blocking calls were nested (platform::WaitNesting)
+  // when a line was logged: a run whose files nest in each other grows it.
+  int deepestWait = 0;
   // The texts of one kind of event, in order ("log": the log's lines).
   std::vector<std::string> Of(const std::string& kind) const;
 
@@ -28,6 +32,9 @@ class RecordingSessionView : public session::SessionView {
   std::string remoteFolder = "/";
   std::string localFolder = "?";
   std::vector<std::string> remoteFiles;
+  // Runs, if set, after each event is recorded, as a user acting on what the
+  // windows show would.
+  std::function<void(const std::string& event)> onEvent;
   // Runs, if set, when a list-again step runs (after it is recorded), as the
   // window's own listing would.
   std::function<void(const std::string& folder)> onListAgain;
@@ -37,6 +44,7 @@ class RecordingSessionView : public session::SessionView {
   void ShowConnected(bool connected) override;
   void ShowError(const std::string& message) override;
   void ShowProgress(int percent) override;
+  void ShowProgressText(const std::string& text) override;
   void SetTitle(const std::string& title) override;
   void BringToFront() override;
   void RestoreCursor() override;
@@ -46,6 +54,9 @@ class RecordingSessionView : public session::SessionView {
   bool RemoteFileListed(const std::string& name) const override;
   std::function<void()> ListAgainLater() override;
   void LocalFilesChanged() override;
+
+ private:
+  void Record(std::string event);
 };
 
 // The commands and request ends of a protocol log: its "> " and "Done" lines,

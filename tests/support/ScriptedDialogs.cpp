@@ -5,9 +5,13 @@
 
 namespace testsupport {
 
-void ScriptedDialogs::QueueConfirm(bool yes) { answers_.push_back({Kind::Confirm, yes, {}}); }
+void ScriptedDialogs::QueueConfirm(bool yes) { answers_.push_back({Kind::Confirm, yes, {}, {}}); }
 
-void ScriptedDialogs::QueueInput(std::string answer) { answers_.push_back({Kind::Input, false, std::move(answer)}); }
+void ScriptedDialogs::QueueInput(std::string answer) { answers_.push_back({Kind::Input, false, std::move(answer), {}}); }
+
+void ScriptedDialogs::QueueExistingFile(platform::ExistingFileAction action, bool forAll) {
+  answers_.push_back({Kind::ExistingFile, false, {}, {action, forAll}});
+}
 
 std::vector<std::string> ScriptedDialogs::Messages() const {
   std::vector<std::string> texts;
@@ -21,12 +25,15 @@ void ScriptedDialogs::Clear() {
   history_.clear();
 }
 
+void ScriptedDialogs::Unexpected(const std::string& report) {
+  if (!OnUnexpected) throw std::logic_error(report);
+  OnUnexpected(report);
+}
+
 std::optional<ScriptedDialogs::Answer> ScriptedDialogs::Take(Kind kind, const std::string& description) {
   if (answers_.empty() || answers_.front().kind != kind) {
-    const std::string report = description + (answers_.empty() ? " with no answer queued"
-                                                               : " while another kind of answer is queued first");
-    if (!OnUnexpected) throw std::logic_error(report);
-    OnUnexpected(report);
+    Unexpected(description + (answers_.empty() ? " with no answer queued"
+                                                : " while another kind of answer is queued first"));
     return std::nullopt;
   }
   Answer answer = std::move(answers_.front());
@@ -35,20 +42,40 @@ std::optional<ScriptedDialogs::Answer> ScriptedDialogs::Take(Kind kind, const st
 }
 
 void ScriptedDialogs::ShowMessage(const std::string& text, const std::string& caption) {
-  history_.push_back({Kind::Message, caption, text, {}});
+  history_.push_back({Kind::Message, caption, text, {}, {}});
 }
 
 bool ScriptedDialogs::ConfirmYesNo(const std::string& text) {
-  history_.push_back({Kind::Confirm, {}, text, {}});
+  history_.push_back({Kind::Confirm, {}, text, {}, {}});
   const auto answer = Take(Kind::Confirm, "Yes/No question \"" + text + "\"");
   return answer && answer->yes;
 }
 
 std::string ScriptedDialogs::InputBox(const std::string& title, const std::string& prompt,
                                       const std::string& defaultValue) {
-  history_.push_back({Kind::Input, title, prompt, defaultValue});
+  history_.push_back({Kind::Input, title, prompt, defaultValue, {}});
   const auto answer = Take(Kind::Input, "input box \"" + title + "\" / \"" + prompt + "\"");
   return answer ? answer->text : std::string();
+}
+
+platform::ExistingFileAnswer ScriptedDialogs::AskAboutExistingFile(const platform::ExistingFileQuestion& question) {
+  std::vector<std::string> choices;
+  if (!question.continueCaption.empty()) choices.push_back(question.continueCaption);
+  choices.insert(choices.end(), {"Overwrite", "Skip"});
+  if (question.forAllOffered) choices.push_back("For all files of this run");
+  history_.push_back({Kind::ExistingFile, {}, question.text, {}, choices});
+  const auto answer = Take(Kind::ExistingFile, "existing-file question \"" + question.text + "\"");
+  if (!answer) return {};
+  // A user can press only the buttons the question shows.
+  if (answer->existing.action == platform::ExistingFileAction::Continue && question.continueCaption.empty()) {
+    Unexpected("existing-file question \"" + question.text + "\" answered with a button it lacks");
+    return {};
+  }
+  if (answer->existing.forAll && !question.forAllOffered) {
+    Unexpected("existing-file question \"" + question.text + "\" answered for all files, which it does not offer");
+    return {answer->existing.action, false};
+  }
+  return answer->existing;
 }
 
 }  // namespace testsupport

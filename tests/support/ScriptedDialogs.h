@@ -17,17 +17,21 @@ namespace testsupport {
 
 class ScriptedDialogs : public platform::Dialogs {
  public:
-  enum class Kind { Message, Confirm, Input };
+  enum class Kind { Message, Confirm, Input, ExistingFile };
   struct Shown {
     Kind kind;
     std::string title;  // caption or title; empty for confirmations
     std::string text;   // message, question or prompt
     std::string defaultValue;
+    // The existing file's question: the captions of its buttons ("Resume",
+    // "Overwrite", "Skip"), and "For all files of this run" when offered.
+    std::vector<std::string> choices;
   };
 
   void QueueConfirm(bool yes);
   // An empty answer stands for cancel.
   void QueueInput(std::string answer);
+  void QueueExistingFile(platform::ExistingFileAction action, bool forAll = false);
   std::size_t PendingAnswers() const { return answers_.size(); }
 
   const std::vector<Shown>& History() const { return history_; }
@@ -42,13 +46,17 @@ class ScriptedDialogs : public platform::Dialogs {
   void ShowMessage(const std::string& text, const std::string& caption) override;
   bool ConfirmYesNo(const std::string& text) override;
   std::string InputBox(const std::string& title, const std::string& prompt, const std::string& defaultValue) override;
+  platform::ExistingFileAnswer AskAboutExistingFile(const platform::ExistingFileQuestion& question) override;
 
  private:
   struct Answer {
     Kind kind;
     bool yes;
     std::string text;
+    platform::ExistingFileAnswer existing;
   };
+  // Tells OnUnexpected, or throws std::logic_error when it is unassigned.
+  void Unexpected(const std::string& report);
   // The front answer when it is of that kind; otherwise reports the question.
   std::optional<Answer> Take(Kind kind, const std::string& description);
 

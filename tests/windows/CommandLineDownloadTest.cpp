@@ -34,6 +34,9 @@ class FailingQuestion : public platform::Dialogs {
   void ShowMessage(const std::string& text, const std::string&) override { messages.push_back(text); }
   bool ConfirmYesNo(const std::string&) override { throw std::runtime_error("no answer"); }
   std::string InputBox(const std::string&, const std::string&, const std::string&) override { return {}; }
+  platform::ExistingFileAnswer AskAboutExistingFile(const platform::ExistingFileQuestion&) override {
+    throw std::runtime_error("no answer");
+  }
 };
 
 }  // namespace
@@ -71,7 +74,7 @@ TEST_F(FileActions, TheCommandLineDownloadFetchesResumesOrKeepsTheLocalFile) {
     TestDialogs().Clear();
     QFile::remove(QString::fromStdString(local));
     if (c.before) WriteFileText(local, *c.before);
-    if (c.answer) TestDialogs().QueueConfirm(*c.answer);
+    if (c.answer) TestDialogs().QueueExistingFile(*c.answer ? platform::ExistingFileAction::Continue : platform::ExistingFileAction::Skip);
     state.UrlFile = c.remoteFile;
     login->DownloadFromCommandLine();
 

@@ -86,6 +86,10 @@ class DialogsWithUser : public platform::Dialogs {
     ADD_FAILURE() << "unexpected input box " << prompt;
     return {};
   }
+  platform::ExistingFileAnswer AskAboutExistingFile(const platform::ExistingFileQuestion& question) override {
+    ADD_FAILURE() << "unexpected question " << question.text;
+    return {};
+  }
 };
 
 // The session's mode comes from the login window's box, and every listing uses it.

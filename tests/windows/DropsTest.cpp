@@ -1,7 +1,8 @@
 // Drops between the lists against a real server: a drop on the local list
 // downloads, a drop on the remote list uploads, a drop within one list does
-// nothing; files from the desktop's file manager upload; and a session the
-// server has dropped is reported with an offer to connect again.
+// nothing; files and folders from the desktop's file manager upload; a tree's
+// folder goes whole to the other side; and a session the server has dropped
+// is reported with an offer to connect again.
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +49,10 @@ class Drops : public SessionWindows {
     for (const std::string& line : Log())
       if (line.starts_with("> RETR ") || line.starts_with("> STOR ") || line.starts_with("> CWD ")) sent.push_back(line);
     return sent;
+  }
+  bool Logged(const std::string& line) const {
+    const Lines log = Log();
+    return std::find(log.begin(), log.end(), line) != log.end();
   }
   std::string ServerFile(const QString& name) const { return ReadFileText(QDir(server.Root()).filePath(name).toStdString()); }
   Lines LocalNames() const {
@@ -116,7 +121,7 @@ TEST_F(Drops, ALinkListedAsAFileGoesByItsOwnName) {
 
   // An upload of that name finds it listed, and asks before appending.
   Select(transfer->LocalListView, {"link-to-001"});
-  TestDialogs().QueueConfirm(false);
+  TestDialogs().QueueExistingFile(platform::ExistingFileAction::Skip);
   transfer->RemoteListViewDragDrop(transfer->RemoteListView, transfer->LocalListView);
   ASSERT_EQ(TestDialogs().History().size(), 1u);
   EXPECT_EQ(TestDialogs().History()[0].text, "File allready exists, do you whant to append upload ? ");
@@ -166,13 +171,66 @@ TEST_F(Drops, FilesFromTheFileManagerUploadAndAnythingElseIsRefused) {
     return enter.isAccepted();
   };
   transfer->Memo1->clear();
-  EXPECT_FALSE(drop({QUrl::fromLocalFile(folder)})) << "a folder";
   EXPECT_FALSE(drop({QUrl("https://example.com/page.html")})) << "no local file";
   EXPECT_FALSE(drop({QUrl::fromLocalFile(file), QUrl("https://example.com/")})) << "not files only";
   EXPECT_EQ(Transfers(), Lines{});
   EXPECT_TRUE(drop({QUrl::fromLocalFile(file)}));
   EXPECT_EQ(Transfers(), (Lines{"> CWD /", "> STOR From Desktop.txt", "> CWD /"}));
   EXPECT_EQ(ServerFile("From Desktop.txt"), "dragged in");
+  // A folder among them: the files and the folder's tree go up.
+  WriteFileText(QDir(folder).filePath("inner.txt").toStdString(), "inside");
+  TestDialogs().QueueExistingFile(platform::ExistingFileAction::Skip);
+  EXPECT_TRUE(drop({QUrl::fromLocalFile(folder), QUrl::fromLocalFile(file)}));
+  EXPECT_EQ(ServerFile("folder/inner.txt"), "inside");
+  EXPECT_TRUE(Logged("Files transferred: 1, skipped: 1, failed: 0")) << "the file there already: skipped";
+}
+
+TEST_F(Drops, AFolderDraggedFromEitherTreeGoesWholeToTheOtherSide) {
+  ASSERT_TRUE(server.WriteFile("tree/one.txt", "one"));
+  ASSERT_TRUE(server.WriteFile("tree/sub/two.txt", "two"));
+  ASSERT_TRUE(server.WriteFile("in/keep.txt", "keep"));
+  transfer->show();
+  transfer->Timer1.stop();
+  QTreeWidgetItem* root = transfer->RemoteTreeView->topLevelItem(0);
+  transfer->RemoteTreeViewChange(root);
+  const auto remoteNode = [&](const char* name) -> QTreeWidgetItem* {
+    for (int i = 0; i < root->childCount(); ++i)
+      if (RemoteName(root->child(i)) == name) return root->child(i);
+    return nullptr;
+  };
+  ASSERT_TRUE(remoteNode("tree") && remoteNode("in"));
+
+  // The remote folder onto the local list: it comes down into the local folder selected.
+  transfer->RemoteTreeView->setCurrentItem(remoteNode("tree"));
+  transfer->RemoteListViewDragDrop(transfer->LocalListView, transfer->RemoteTreeView);
+  EXPECT_EQ(ReadFileText(driveC.filePath("tree/one.txt").toStdString()), "one");
+  EXPECT_EQ(ReadFileText(driveC.filePath("tree/sub/two.txt").toStdString()), "two");
+  EXPECT_TRUE(Logged("Files transferred: 2, skipped: 0, failed: 0"));
+
+  // The local folder onto the remote list: it goes up into the remote folder selected.
+  transfer->RemoteTreeView->setCurrentItem(remoteNode("in"));
+  transfer->LocalDirTree->OpenPath("C:\\TREE");
+  transfer->Memo1->clear();
+  transfer->RemoteListViewDragDrop(transfer->RemoteListView, transfer->LocalDirTree);
+  EXPECT_EQ(ServerFile("in/tree/one.txt"), "one");
+  EXPECT_EQ(ServerFile("in/tree/sub/two.txt"), "two");
+  EXPECT_TRUE(Logged("> MKD /in/tree"));
+  EXPECT_TRUE(Logged("Files transferred: 2, skipped: 0, failed: 0"));
+
+  // The host's root is no folder to drag; a list takes no drag from its own side's tree.
+  const struct {
+    const char* what;
+    QTreeWidget* target;
+    QObject* source;
+  } refused[] = {{"the root", transfer->LocalListView, transfer->RemoteTreeView},
+                 {"local onto local", transfer->LocalListView, transfer->LocalDirTree},
+                 {"remote onto remote", transfer->RemoteListView, transfer->RemoteTreeView}};
+  transfer->RemoteTreeView->setCurrentItem(root);
+  for (const auto& r : refused) {
+    bool accept = true;
+    transfer->RemoteListViewDragOver(r.target, r.source, accept);
+    EXPECT_FALSE(accept) << r.what;
+  }
 }
 
 TEST_F(Drops, ASessionTheServerDroppedIsReportedAndCanBeResumed) {

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/Drives.h"
+#include "platform/Messages.h"
 #include "tests/support/FileText.h"
 #include "tests/support/RecordingSessionView.h"
 #include "tests/support/RealFtpServer.h"
@@ -25,6 +26,8 @@ SessionWindows::SessionWindows()
 SessionWindows::~SessionWindows() {
   DestroyWindows();
   QDir::setCurrent(savedCurrentDir);
+  // A test that ended the program leaves the next one a program still running.
+  platform::SetApplicationTerminated(false);
 }
 
 void SessionWindows::CreateWindows() {

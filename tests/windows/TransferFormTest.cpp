@@ -108,7 +108,9 @@ TEST_F(TransferWindow, HasEveryControlWithItsSettings) {
             (TDriveTypes{TDriveType::drtUnknown, TDriveType::drtRemovable, TDriveType::drtFixed, TDriveType::drtRemote,
                          TDriveType::drtCDRom, TDriveType::drtRamDisk}));
   EXPECT_FALSE(form.LocalDirTree->ShowShareOverlay());
-  EXPECT_FALSE(form.LocalDirTree->AcceptDropFiles());
+  // The tree takes drops (the remote tree's folders); the window, not the tree's own event, handles them.
+  EXPECT_TRUE(form.LocalDirTree->AcceptDropFiles());
+  EXPECT_FALSE(form.LocalDirTree->OnDropFiles);
 
   // The bottom strip.
   EXPECT_EQ(form.Memo1->toPlainText(), "Memo1");

@@ -132,8 +132,8 @@ TEST_P(TransferRunsReal, AnUploadOfAListedNameAsksToAppendAndNoPassesOverIt) {
   ConnectToWritableFolder();
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFileText(LocalPath(name), std::string("new ") + name);
   login->FileQueue = {"C:\\a.txt", "C:\\b.txt", "C:\\c.txt"};
-  TestDialogs().QueueConfirm(false);  // c.txt
-  TestDialogs().QueueConfirm(true);   // b.txt
+  TestDialogs().QueueExistingFile(platform::ExistingFileAction::Skip);      // c.txt
+  TestDialogs().QueueExistingFile(platform::ExistingFileAction::Continue);  // b.txt
   login->UploadAll();
 
   // The run goes on after the No and after the append.
@@ -164,7 +164,7 @@ TEST_P(TransferRunsReal, ADownloadRunFetchesEachFileAndResumesOrPassesOverOneTha
     QObject::connect(transfer->ProgressBar1, &QProgressBar::valueChanged,
                      [&](int value) { highest = std::max(highest, value); });
     login->FileQueue = {"one.txt", "two.bin", "three.txt"};
-    TestDialogs().QueueConfirm(resume);
+    TestDialogs().QueueExistingFile(resume ? platform::ExistingFileAction::Continue : platform::ExistingFileAction::Skip);
     login->DownloadAll();
 
     EXPECT_TRUE(Logged("Filenames count: 3"));
@@ -189,25 +189,6 @@ TEST_P(TransferRunsReal, ADownloadRunFetchesEachFileAndResumesOrPassesOverOneTha
 INSTANTIATE_TEST_SUITE_P(Peers, TransferRunsReal, ::testing::ValuesIn(peers::RealFtpServerKinds()), peers::FtpServerKindName);
 
 // --- Scripted servers -----------------------------------------------------------------
-
-namespace {
-
-// SIZE, PORT, RETR and the file's bytes; SIZE answers with their number unless told another.
-FakeFtpServer& ScriptRetrieve(FakeFtpServer& server, const std::string& name, const std::string& bytes,
-                              std::optional<std::size_t> size = std::nullopt) {
-  return server.Expect("SIZE " + name)
-      .Reply("213 " + std::to_string(size.value_or(bytes.size())))
-      .ExpectPrefix("PORT ")
-      .Reply("200 Port ok")
-      .Expect("RETR " + name)
-      .Reply("150 Opening")
-      .ConnectData()
-      .SendData(bytes)
-      .CloseData()
-      .Reply("226 Done");
-}
-
-}  // namespace
 
 TEST_F(TransferRuns, NamesThatWouldLeaveTheLocalFolderAreNotDownloaded) {
   const Lines hostile = {"../../.profile", "sub/x.txt", "a\\b.txt", "C:evil.txt"};
@@ -290,7 +271,7 @@ TEST_F(TransferRuns, ADataConnectionDroppedHalfwayKeepsThePartForAResumeAndTheRu
   ExpectRunEnded();
 
   login->FileQueue = {"b.bin"};
-  TestDialogs().QueueConfirm(true);
+  TestDialogs().QueueExistingFile(platform::ExistingFileAction::Continue);
   login->DownloadAll();
   ASSERT_TRUE(server.WaitDone());
   EXPECT_TRUE(Logged("Done (request=RestGetAsync  error code=0)"));
@@ -382,15 +363,16 @@ TEST_F(TransferRuns, ARemoteTreeEmptiedWhileTheQuestionIsOpenIsNotListedAgain) {
   server.ReceiveDataUntilClosed().Reply("226 Done");
   ConnectTo(server);
   WriteFileText(LocalPath("b.txt"), "more");
-  // The user empties the remote views (a new connect) while the question is open, then answers Yes.
+  // The user empties the remote views (a new connect) while the question is open, then answers Append.
   struct EmptyingDialogs : platform::Dialogs {
     TTransferForm* form;
     void ShowMessage(const std::string&, const std::string&) override {}
-    bool ConfirmYesNo(const std::string&) override {
-      form->ClearRemoteViews();
-      return true;
-    }
+    bool ConfirmYesNo(const std::string&) override { return false; }
     std::string InputBox(const std::string&, const std::string&, const std::string&) override { return {}; }
+    platform::ExistingFileAnswer AskAboutExistingFile(const platform::ExistingFileQuestion&) override {
+      form->ClearRemoteViews();
+      return {platform::ExistingFileAction::Continue, false};
+    }
   };
   auto dialogs = std::make_shared<EmptyingDialogs>();
   dialogs->form = transfer.get();
