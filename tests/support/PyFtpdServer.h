@@ -1,8 +1,8 @@
 #pragma once
 // pyftpdlib on 127.0.0.1: a user with a password, or anonymous access (any
 // password); "/" is writable. It answers RETR with 125 and connects to the
-// PORT address as soon as the PORT command arrives. A slow reader takes
-// stored data at a few KB/s, as over a slow link.
+// PORT address as soon as the PORT command arrives. A slow server takes
+// stored data, or sends retrieved files, at a few KB/s, as over a slow link.
 
 #include "tests/support/RealFtpServer.h"
 
@@ -11,16 +11,17 @@ namespace peers {
 class PyFtpdServer : public RealFtpServer {
  public:
   enum class Login { Password, Anonymous };
-  // Slow: stores are read at 4 KB/s (with a user and password).
-  enum class Reading { Full, Slow };
-  explicit PyFtpdServer(Login login = Login::Password, Reading reading = Reading::Full);
+  // SlowStores: stores are read at 4 KB/s; SlowRetrieves: files are sent at
+  // 64 KB/s (both with a user and password).
+  enum class Pace { Full, SlowStores, SlowRetrieves };
+  explicit PyFtpdServer(Login login = Login::Password, Pace pace = Pace::Full);
 
  protected:
   ::testing::AssertionResult Configure(std::uint16_t port, QString& program, QStringList& arguments) override;
 
  private:
   Login login_;
-  Reading reading_;
+  Pace pace_;
 };
 
 }  // namespace peers

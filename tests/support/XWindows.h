@@ -1,8 +1,9 @@
 #pragma once
 // A test's view of the windows on an X display, as a user and a window
 // manager have it: windows found by their titles (xdotool), the order in which
-// top-level windows appear, and the close request a window manager sends
-// (WM_DELETE_WINDOW), all over the X protocol.
+// top-level windows appear, the close request a window manager sends
+// (WM_DELETE_WINDOW), what the screen shows, and the keyboard's layout, all
+// over the X protocol.
 
 #include <QSocketNotifier>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 struct xcb_connection_t;
@@ -38,6 +40,16 @@ class XConnection {
   // The window is mapped now (it was mapped since this connection was made,
   // and not unmapped or destroyed since).
   bool Shown(std::uint32_t window);
+  // The root window has the property: a window manager announces itself with
+  // _NET_SUPPORTING_WM_CHECK, the accessibility bus with AT_SPI_BUS.
+  bool RootHasProperty(const char* name);
+  // Gives each character a key of its own in the keyboard's layout (on a key
+  // that has none yet), so that it can be typed like any other and every
+  // program started afterwards reads it the same way.
+  bool AddKeys(const std::u32string& characters);
+  // Saves what the screen shows as a PNG file: every window as it looks, the
+  // higher ones over the lower.
+  bool SaveScreenshot(const QString& path);
 
  private:
   std::uint32_t Atom(const char* name);
