@@ -12,16 +12,23 @@
 
 namespace peers {
 
+class XConnection;
+
 class UserInput {
  public:
-  explicit UserInput(QProcessEnvironment environment) : environment_(std::move(environment)) {}
+  // x: a connection to the same display, to see the drag picture that
+  // follows the pointer.
+  UserInput(QProcessEnvironment environment, XConnection& x) : environment_(std::move(environment)), x_(x) {}
 
   // Left click (or another button) at a point of the screen, while holding
   // a key ("ctrl") if one is given.
   ::testing::AssertionResult Click(QPoint at, int button = 1, const QString& holding = {});
   ::testing::AssertionResult DoubleClick(QPoint at);
-  // Presses the left button at from, moves the pointer in steps to to, and
-  // lets go there: what dragging an item looks like.
+  // Presses the left button at from, moves the pointer to to, and lets go
+  // there: what dragging an item looks like. A program that lags behind sees
+  // only the last of the moves it has not handled yet, so the pointer moves on
+  // until the drag's picture shows, and is let go only once that picture
+  // has followed it onto the target.
   ::testing::AssertionResult Drag(QPoint from, QPoint to);
   // Presses keys, each given as xdotool names them ("F2", "Return", "alt+F4").
   ::testing::AssertionResult Keys(const QStringList& keys);
@@ -32,6 +39,7 @@ class UserInput {
   ::testing::AssertionResult Run(const QStringList& arguments);
 
   QProcessEnvironment environment_;
+  XConnection& x_;
 };
 
 }  // namespace peers

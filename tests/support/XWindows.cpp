@@ -136,6 +136,24 @@ bool XConnection::Shown(std::uint32_t window) {
   return shown_.contains(window);
 }
 
+std::size_t XConnection::PopupsMapped() {
+  ReadEvents();
+  return popups_.size();
+}
+
+std::uint32_t XConnection::PopupShownSince(std::size_t mapped) {
+  ReadEvents();
+  for (std::size_t i = mapped; i < popups_.size(); ++i)
+    if (shown_.contains(popups_[i])) return popups_[i];
+  return 0;
+}
+
+QPoint XConnection::Position(std::uint32_t window) {
+  ReadEvents();
+  const auto position = positions_.find(window);
+  return position == positions_.end() ? QPoint() : position->second;
+}
+
 bool XConnection::RootHasProperty(const char* name) {
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
   const Reply property(xcb_get_property_reply(
@@ -184,9 +202,20 @@ void XConnection::ReadEvents() {
   while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
     switch (event->response_type & 0x7f) {
       case XCB_MAP_NOTIFY: {
-        const xcb_window_t window = reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
-        mapped_.push_back(window);
-        shown_.insert(window);
+        const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+        mapped_.push_back(map->window);
+        if (map->override_redirect) popups_.push_back(map->window);
+        shown_.insert(map->window);
+        break;
+      }
+      case XCB_CREATE_NOTIFY: {
+        const auto* create = reinterpret_cast<xcb_create_notify_event_t*>(event);
+        positions_[create->window] = QPoint(create->x, create->y);
+        break;
+      }
+      case XCB_CONFIGURE_NOTIFY: {
+        const auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+        positions_[configure->window] = QPoint(configure->x, configure->y);
         break;
       }
       case XCB_UNMAP_NOTIFY:

@@ -151,6 +151,9 @@ def snapshot():
     applications = ask_all([(name, path, ACCESSIBLE, "GetChildren", None, "(a(so))") for name, path in
                             (root[0] if root else [])])
     describe([(name, path, -1) for windows in applications if windows for name, path in windows[0]], nodes)
+    # Menus that are gone (a context menu is deleted once closed) are forgotten.
+    alive = ask_all([(name, path, ACCESSIBLE, "GetState", None, "(au)") for name, path in menus])
+    menus[:] = [menu for menu, state in zip(menus, alive) if state]
     describe([(name, path, -1) for name, path in menus], nodes)
     return {"nodes": in_tree_order(nodes)}
 
