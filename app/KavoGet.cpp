@@ -2,11 +2,16 @@
 // protocol dialogue. The headless counterpart of the program's command-line
 // download, until the windows exist.
 //
-//   kavo-get [--passive] ftp://[user[:password]@]host[:port]/path/file [local-file]
+//   kavo-get [--passive] [--tls] [--insecure] ftp[s]://[user[:password]@]host[:port]/path/file [local-file]
 //
 // --passive connects to the server for the data (EPSV, or PASV), as a
 // computer behind a router or a firewall must; without it the server connects
-// back to us (PORT).
+// back to us (PORT). --tls requires FTP over TLS (AUTH TLS); an ftps:// URL
+// means implicit TLS, on port 990 unless the URL gives one. The server's
+// certificate must be vouched for by the system's authorities or be the one
+// the program trusts for that site; with nobody to ask, anything else is
+// refused unless --insecure accepts it for this once. A URL without a
+// password takes the login that ~/.netrc gives for the host, as curl and lftp do.
 
 #include <QChar>
 #include <QCoreApplication>
@@ -18,8 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "app/ProcessStart.h"
 #include "ftp/Ftpcli.h"
+#include "platform/ProgramPaths.h"
 #include "session/FtpUrl.h"
+#include "session/Netrc.h"
+#include "session/TrustedCertificates.h"
 
 namespace {
 
@@ -42,18 +51,57 @@ int Fail(const std::string& message) {
   return 2;
 }
 
+// The user's ~/.netrc; empty when there is none.
+std::string NetrcText() {
+  QFile file(QString::fromLocal8Bit(qgetenv("HOME")) + "/.netrc");
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll().toStdString();
+}
+
+constexpr char kUsage[] =
+    "usage: kavo-get [--passive] [--tls] [--insecure] ftp[s]://[user[:password]@]host[:port]/path/file "
+    "[local-file]\n";
+
+// Takes "--insecure" out of the options before the URL.
+bool TakeInsecure(std::vector<std::string>& arguments) {
+  for (auto it = arguments.begin(); it != arguments.end() && it->starts_with("--"); ++it) {
+    if (*it == "--insecure") {
+      arguments.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The certificates the program trusts: beside its profile file, the program lying beside this tool.
+std::string TrustFile() {
+  return session::TrustFilePath(platform::ProfileFilePath(platform::ProgramFolder() + "/KavosFTP"));
+}
+
+void DescribeCertificate(const TTlsCertificate& certificate) {
+  std::fprintf(stderr,
+               "  subject:  %s\n  issuer:   %s\n  valid:    %s to %s\n  SHA-256:  %s\n",
+               Printable(certificate.Subject).c_str(), Printable(certificate.Issuer).c_str(),
+               certificate.NotBefore.c_str(), certificate.NotAfter.c_str(), certificate.Fingerprint.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  IgnoreFileSizeSignal();
   QCoreApplication app(argc, argv);
-  const session::StartArguments start = session::ParseStartArguments(std::vector<std::string>(argv + 1, argv + argc));
+  std::vector<std::string> given = TakeArguments(argc, argv);
+  const bool insecure = TakeInsecure(given);
+  const session::StartArguments start = session::ParseStartArguments(given);
   const std::vector<std::string>& args = start.Arguments;
   if (args.empty() || args.size() > 2) {
-    std::fprintf(stderr, "usage: kavo-get [--passive] ftp://[user[:password]@]host[:port]/path/file [local-file]\n");
+    std::fprintf(stderr, "%s", kUsage);
     return 2;
   }
   const QUrl url(QString::fromLocal8Bit(args[0].c_str()), QUrl::StrictMode);
-  if (!url.isValid() || url.scheme() != "ftp" || url.host().isEmpty()) return Fail("not an ftp URL: " + args[0]);
+  const bool implicit = url.scheme() == "ftps";
+  if (!url.isValid() || (url.scheme() != "ftp" && !implicit) || url.host().isEmpty())
+    return Fail("not an ftp URL: " + session::MaskUrlPassword(args[0]));
   const QString remotePath = url.path(QUrl::FullyDecoded);
   const QString fileName = QFileInfo(remotePath).fileName();
   if (fileName.isEmpty()) return Fail("the URL names no file");
@@ -67,18 +115,43 @@ int main(int argc, char** argv) {
   };
   ftp.SetTimeout(30);
   ftp.SetHostName(url.host().toStdString());
-  ftp.SetPort(std::to_string(url.port(21)));
-  ftp.SetUserName(url.userName().isEmpty() ? "anonymous" : url.userName(QUrl::FullyDecoded).toStdString());
-  ftp.SetPassWord(url.password().isEmpty() ? "guest@example.com" : url.password(QUrl::FullyDecoded).toStdString());
+  ftp.SetPort(std::to_string(url.port(implicit ? 990 : 21)));
+  std::string user = url.userName(QUrl::FullyDecoded).toStdString();
+  std::string password = url.password(QUrl::FullyDecoded).toStdString();
+  if (password.empty())
+    if (const auto login = session::FindNetrcLogin(NetrcText(), url.host().toStdString(), user)) {
+      if (user.empty()) user = login->Login;
+      password = login->Password;
+    }
+  ftp.SetUserName(user.empty() ? "anonymous" : user);
+  ftp.SetPassWord(password.empty() ? "guest@example.com" : password);
   ftp.SetHostDirName(folder.isEmpty() ? "/" : folder.toStdString());
   ftp.SetHostFileName(fileName.toStdString());
   ftp.SetLocalFileName(args.size() == 2 ? args[1] : fileName.toStdString());
   ftp.SetBinary(true);
   ftp.SetPassive(start.Passive);
+  ftp.SetEncryption(implicit    ? TFtpEncryption::ftpTlsImplicit
+                    : start.Tls ? TFtpEncryption::ftpTlsExplicit
+                                : TFtpEncryption::ftpPlain);
+  const std::string trustFile = TrustFile();
+  ftp.OnCertificateCheck = [&](QObject*, const TFtpCertificateQuestion& question, TFtpCertificateTrust& trust) {
+    trust = session::AnswerCertificateQuestion(trustFile, question, [&](const std::string& doubt) {
+      std::fprintf(stderr, "kavo-get: %s the server's certificate: %s\n",
+                   insecure ? "--insecure accepts, this once," : "not trusting", Printable(doubt).c_str());
+      DescribeCertificate(question.Certificate);
+      if (!insecure)
+        std::fprintf(stderr, "  Trust it for this site in the program, or accept it this once with --insecure.\n");
+      return insecure ? TFtpCertificateTrust::ftpTrustOnce : TFtpCertificateTrust::ftpTrustCancel;
+    });
+  };
 
   std::uint16_t result = 0;
   ftp.OnRequestDone = [&result](QObject*, TFtpRequest, std::uint16_t error) { result = error; };
-  const bool done = ftp.Connect() && ftp.Cwd() && ftp.TypeSet() && ftp.Get();
+  bool done = ftp.Connect() && ftp.Cwd() && ftp.TypeSet();
+  // The server's answer to SIZE is what the file must come to where its reply
+  // to RETR names no size; a server that does not know SIZE is no failure.
+  if (done) ftp.Size();
+  done = done && ftp.Get();
   if (!done) {
     const std::string why = ftp.ErrorMessage().empty() ? ftp.LastResponse() : ftp.ErrorMessage();
     ftp.Quit();

@@ -6,17 +6,22 @@
 //
 // PROGRAM is the program whose profile file is meant (the file lies beside it,
 // or in the user's configuration folder when that folder is not writable).
+// With --trust-certificate, the program trusts that certificate for the site's
+// host and port from then on, as if its user had said so when asked.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "platform/Ini.h"
 #include "platform/Paths.h"
 #include "platform/ProgramPaths.h"
 #include "session/Profiles.h"
+#include "session/TrustedCertificates.h"
 
 namespace {
 
@@ -41,7 +46,13 @@ int main(int argc, char** argv) {
   const QCommandLineOption remoteDir("remote-dir", "initial remote folder", "FOLDER");
   const QCommandLineOption localDir("local-dir", "initial local folder (a native path)", "FOLDER");
   const QCommandLineOption passive("passive", "passive mode (the client connects for the data)");
-  parser.addOptions({host, port, user, password, remoteDir, localDir, passive});
+  const QCommandLineOption encryption("encryption",
+                                      "0 plain FTP (the default), 1 FTP over TLS if the server offers it, "
+                                      "2 require explicit FTP over TLS, 3 require implicit FTP over TLS",
+                                      "N", "0");
+  const QCommandLineOption trust("trust-certificate", "trust the certificate in FILE (PEM) for the host and port",
+                                 "FILE");
+  parser.addOptions({host, port, user, password, remoteDir, localDir, passive, encryption, trust});
   parser.process(app);
   const QStringList positional = parser.positionalArguments();
   if (positional.size() != 2) return Fail("usage: kavo-site [options] PROGRAM NAME (--help tells more)");
@@ -52,6 +63,16 @@ int main(int argc, char** argv) {
   bool portValid = false;
   const int portNumber = parser.value(port).toInt(&portValid);
   if (!portValid || portNumber < 1 || portNumber > 65535) return Fail("not a port: " + parser.value(port).toStdString());
+  bool encryptionValid = false;
+  const int encryptionNumber = parser.value(encryption).toInt(&encryptionValid);
+  if (!encryptionValid || encryptionNumber < 0 || encryptionNumber > 3)
+    return Fail("not an encryption (0 to 3): " + parser.value(encryption).toStdString());
+  std::optional<TTlsCertificate> certificate;
+  if (parser.isSet(trust)) {
+    if (parser.value(host).isEmpty()) return Fail("a trusted certificate needs the site's --host");
+    certificate = ReadCertificateFile(parser.value(trust).toStdString());
+    if (!certificate) return Fail("no certificate in " + parser.value(trust).toStdString());
+  }
   const std::string profileFile = platform::ProfileFilePath(QDir().absoluteFilePath(positional[0]).toStdString());
 
   session::ProfileView view;
@@ -66,13 +87,18 @@ int main(int argc, char** argv) {
     view.InitialDirEdit = parser.value(remoteDir).toStdString();
     view.InitialLocalDirEdit =
         parser.isSet(localDir) ? platform::WindowsPath(QDir(parser.value(localDir)).absolutePath().toStdString()) : "C:\\";
-    view.ForceLowerCB = true;
+    view.ForceLowerCB = false;
     view.AutoDirCB = true;
     view.PassiveCB = parser.isSet(passive);
     session::UpdateProfile(view, profileFile);
   } catch (const session::ProfileError& error) {
     return Fail(error.what());
   }
+  if (!platform::WritePrivateProfileStringA(name, "Encryption", std::to_string(encryptionNumber), profileFile))
+    return Fail("Unable to write to " + profileFile);
+  const std::string trustFile = session::TrustFilePath(profileFile);
+  if (certificate && !session::TrustCertificate(trustFile, view.HostNameEdit, portNumber, *certificate))
+    return Fail("Unable to write to " + trustFile);
   std::printf("%s\n", profileFile.c_str());
   return 0;
 }

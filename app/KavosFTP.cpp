@@ -12,15 +12,17 @@
 #include <vector>
 
 #include "app/BenchmarkExit.h"
+#include "app/ProcessStart.h"
 #include "app/Program.h"
 #include "platform/Dialogs.h"
 
 int main(int argc, char** argv) {
+  IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   QApplication::setApplicationName("KavosFTP");
   QApplication::setDesktopFileName("kavosftp");
   platform::ReportExceptionsInMessageBoxes();
-  TProgram program(std::vector<std::string>(argv + 1, argv + argc));
+  TProgram program(TakeArguments(argc, argv));
   ArmBenchmarkExit(*program.TransferForm);
   // The pictures are there once the windows are.
   QApplication::setWindowIcon(QIcon(":/Logo1"));

@@ -13,6 +13,7 @@ TProgram::TProgram(const std::vector<std::string>& arguments, const std::string&
   session::StartArguments start = session::ParseStartArguments(arguments);
   State.CommandLine = std::move(start.Arguments);
   State.CommandLinePassive = start.Passive;
+  State.CommandLineTls = start.Tls;
   TransferForm = std::make_unique<TTransferForm>(State);
   AboutForm = new TAboutForm(TransferForm.get());
   Form1 = new TForm1(*TransferForm, State, profileFileName);

@@ -2,8 +2,11 @@
 // anonymously, switches to binary, moves the files named on its command line
 // with the engine's blocking operations, and quits.
 //
-//   kavo_bench HOST PORT get REMOTE LOCAL [REMOTE LOCAL ...]
-//   kavo_bench HOST PORT put LOCAL REMOTE [LOCAL REMOTE ...]
+//   kavo_bench [--passive] [--tls] HOST PORT get REMOTE LOCAL [REMOTE LOCAL ...]
+//   kavo_bench [--passive] [--tls] HOST PORT put LOCAL REMOTE [LOCAL REMOTE ...]
+//
+// --passive makes every data connection in passive mode; --tls requires
+// explicit TLS, trusting the authorities OpenSSL trusts (SSL_CERT_FILE).
 //
 // Exits with 0 when every step succeeded, else with 1 and the reason on
 // standard error.
@@ -11,8 +14,8 @@
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "ftp/Ftpcli.h"
 
@@ -20,8 +23,8 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: kavo_bench HOST PORT get REMOTE LOCAL [REMOTE LOCAL ...]\n"
-               "       kavo_bench HOST PORT put LOCAL REMOTE [LOCAL REMOTE ...]\n");
+               "usage: kavo_bench [--passive] [--tls] HOST PORT get REMOTE LOCAL [REMOTE LOCAL ...]\n"
+               "       kavo_bench [--passive] [--tls] HOST PORT put LOCAL REMOTE [LOCAL REMOTE ...]\n");
   return 2;
 }
 
@@ -29,16 +32,30 @@ int Usage() {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  if (argc < 6 || (argc - 4) % 2 != 0) return Usage();
-  const bool get = std::strcmp(argv[3], "get") == 0;
-  if (!get && std::strcmp(argv[3], "put") != 0) return Usage();
+  // The options, then host, port, direction and files: args[0] is the host.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  bool passive = false, tls = false;
+  while (!args.empty() && args.front().starts_with("--")) {
+    if (args.front() == "--passive")
+      passive = true;
+    else if (args.front() == "--tls")
+      tls = true;
+    else
+      return Usage();
+    args.erase(args.begin());
+  }
+  if (args.size() < 5 || (args.size() - 3) % 2 != 0) return Usage();
+  const bool get = args[2] == "get";
+  if (!get && args[2] != "put") return Usage();
 
   TFtpClient client(nullptr);
-  client.SetHostName(argv[1]);
-  client.SetPort(argv[2]);
+  client.SetHostName(args[0]);
+  client.SetPort(args[1]);
   client.SetUserName("anonymous");
   client.SetPassWord("");
   client.SetTimeout(30);
+  client.SetPassive(passive);
+  client.SetEncryption(tls ? TFtpEncryption::ftpTlsExplicit : TFtpEncryption::ftpPlain);
   // A blocking call can return true while its request failed (a refused
   // connect, say): the code of OnRequestDone tells.
   std::uint16_t requestError = 0;
@@ -52,10 +69,10 @@ int main(int argc, char** argv) {
   };
 
   if (!step(&TFtpClient::Connect, "log-in") || !step(&TFtpClient::TypeSet, "TYPE I")) return 1;
-  for (int i = 4; i < argc; i += 2) {
-    client.SetHostFileName(argv[get ? i : i + 1]);
-    client.SetLocalFileName(argv[get ? i + 1 : i]);
-    if (!step(get ? &TFtpClient::Get : &TFtpClient::Put, std::string(argv[3]) + " " + argv[i])) return 1;
+  for (std::size_t i = 3; i < args.size(); i += 2) {
+    client.SetHostFileName(args[get ? i : i + 1]);
+    client.SetLocalFileName(args[get ? i + 1 : i]);
+    if (!step(get ? &TFtpClient::Get : &TFtpClient::Put, args[2] + " " + args[i])) return 1;
   }
   return step(&TFtpClient::Quit, "QUIT") ? 0 : 1;
 }

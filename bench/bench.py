@@ -49,7 +49,8 @@ MiB = 1 << 20
 FULL = dict(big=256 * MiB, small=1 * MiB, many=100, many_size=10 * KiB, pairs=7, warmups=1, quiet_wait=90)
 SMOKE = dict(big=3 * MiB + 123, small=64 * KiB, many=5, many_size=10 * KiB, pairs=1, warmups=0, quiet_wait=0)
 
-SCENARIOS = ("download-big", "upload-big", "download-small", "download-many", "gui-download-big")
+SCENARIOS = ("download-big", "upload-big", "download-small", "download-many", "gui-download-big",
+             "download-big-tls", "upload-big-tls")
 PEERS = ("curl", "lftp")
 CLIENTS = ("ours",) + PEERS
 
@@ -105,13 +106,37 @@ def process_tree(root):
     return tree
 
 
+def make_certificates(work):
+    """A test authority and a certificate it issued for 127.0.0.1, made with
+    the openssl tool; returns the authority's file, the certificate's and its key's."""
+    ca, ca_key = os.path.join(work, "authority.pem"), os.path.join(work, "authority.key")
+    cert, key, request = (os.path.join(work, name) for name in ("server.pem", "server.key", "server.csr"))
+    extensions = os.path.join(work, "server.ext")
+    with open(extensions, "w") as f:
+        f.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n")
+    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes"]
+    for command in (
+            ["req", "-x509"] + ec + ["-keyout", ca_key, "-out", ca, "-days", "2", "-subj", "/CN=Kavo Bench Authority",
+                                     "-addext", "basicConstraints=critical,CA:TRUE",
+                                     "-addext", "keyUsage=critical,keyCertSign"],
+            ["req"] + ec + ["-keyout", key, "-out", request, "-subj", "/CN=127.0.0.1"],
+            ["x509", "-req", "-in", request, "-CA", ca, "-CAkey", ca_key, "-CAcreateserial", "-days", "2",
+             "-extfile", extensions, "-out", cert]):
+        result = subprocess.run(["openssl"] + command, capture_output=True, text=True)
+        if result.returncode != 0:
+            raise Failure(f"openssl {command[0]} failed: {result.stderr.strip()}")
+    return ca, cert, key
+
+
 class Vsftpd:
     """vsftpd on 127.0.0.1, anonymous, in the foreground. Its root (read-only,
     as vsftpd demands) holds the test files; upload/ belongs to the server's
-    account and takes the uploads."""
+    account and takes the uploads. Given a certificate and key, it requires
+    TLS of the log-in and of every data connection (which must resume the
+    control connection's session, its default). Several may share one folder."""
 
-    def __init__(self, work):
-        self.work = work
+    def __init__(self, work, name="vsftpd", tls=None):
+        self.work, self.name, self.tls = work, name, tls
         self.root = os.path.join(work, "root")
         self.upload = os.path.join(self.root, "upload")
         empty = os.path.join(work, "empty")
@@ -132,7 +157,7 @@ class Vsftpd:
             raise Failure(f"{VSFTPD} is missing (scripts/install-deps installs it)")
         for _ in range(3):
             self.port = free_port()
-            config = os.path.join(self.work, "vsftpd.conf")
+            config = os.path.join(self.work, f"{self.name}.conf")
             with open(config, "w") as f:
                 f.write(
                     "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
@@ -143,7 +168,12 @@ class Vsftpd:
                     "port_enable=YES\nconnect_from_port_20=NO\nseccomp_sandbox=NO\n"
                     f"secure_chroot_dir={self.empty}\n"
                     "use_sendfile=YES\nxferlog_enable=NO\n")
-            log_path = os.path.join(self.work, "vsftpd.log")
+                if self.tls:
+                    # Its default ciphers are too old for OpenSSL 3.
+                    f.write("ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\n"
+                            "force_anon_data_ssl=YES\nssl_ciphers=HIGH\n"
+                            f"rsa_cert_file={self.tls[0]}\nrsa_private_key_file={self.tls[1]}\n")
+            log_path = os.path.join(self.work, f"{self.name}.log")
             # vsftpd writes its start-up errors to standard input: all three go to the log.
             log = os.open(log_path, os.O_RDWR | os.O_CREAT | os.O_TRUNC, 0o600)
             self.process = subprocess.Popen([VSFTPD, config], stdin=log, stdout=log, stderr=log,
@@ -260,15 +290,36 @@ def remove(path):
         os.remove(path)
 
 
-def build_scenarios(sizes, server, client, program, work):
+def build_scenarios(sizes, server, tls_server, authority, client, program, work):
     url = f"ftp://127.0.0.1:{server.port}"
-    curl = ["curl", "-s", "--disable-eprt", "-P", "127.0.0.1"]
+    tls_url = f"ftp://127.0.0.1:{tls_server.port}"
 
-    def lftp(commands):
-        # Active mode like the others, plain FTP (vsftpd here has no TLS), and
-        # a failed command fails the run. One session: the commands run in turn.
-        return ["lftp", "-c", "set ftp:passive-mode off; set ftp:ssl-allow no; set cmd:fail-exit yes; "
-                f"open {url}; " + "; ".join(commands)]
+    def curl(tls):
+        # Plain: active mode like the others. TLS: passive mode, required,
+        # trusting the test authority (its active mode over TLS hangs against vsftpd).
+        if tls:
+            return ["curl", "-s", "--ssl-reqd", "--cacert", authority]
+        return ["curl", "-s", "--disable-eprt", "-P", "127.0.0.1"]
+
+    def lftp(commands, tls=False):
+        # Plain: active mode like the others, and no TLS (it would first ask for
+        # it, a round trip the others do not make). TLS: passive mode, TLS
+        # required for the anonymous log-in and the data, trusting the test
+        # authority. A failed command fails the run; the commands run in turn in one session.
+        if tls:
+            settings = ("set ftp:passive-mode on; set ftp:ssl-force true; set ftp:ssl-allow-anonymous true; "
+                        f"set ftp:ssl-protect-data true; set ssl:ca-file {authority}; ")
+        else:
+            settings = "set ftp:passive-mode off; set ftp:ssl-allow no; "
+        return ["lftp", "-c", settings + "set cmd:fail-exit yes; " + f"open {tls_url if tls else url}; " +
+                "; ".join(commands)]
+
+    def ours(tls, arguments):
+        # TLS: passive mode, TLS required, trusting the test authority.
+        if tls:
+            return ["env", f"SSL_CERT_FILE={authority}", client, "--passive", "--tls", "127.0.0.1",
+                    str(tls_server.port)] + arguments
+        return [client, "127.0.0.1", str(server.port)] + arguments
     out = os.path.join(work, "out")
     os.makedirs(out, exist_ok=True)
     scenarios = []
@@ -284,7 +335,7 @@ def build_scenarios(sizes, server, client, program, work):
         return ["env", "QT_QPA_PLATFORM=offscreen", "KAVO_BENCH_EXIT=1", f"HOME={home}",
                 f"XDG_CONFIG_HOME={home}", program, f"ftp://anonymous:bench@127.0.0.1:{server.port}/{remote}", local]
 
-    def download(name, title, remote_names):
+    def download(name, title, remote_names, tls=False):
         total = sum(os.path.getsize(os.path.join(server.root, r)) for r in remote_names)
 
         def files(who):
@@ -302,19 +353,19 @@ def build_scenarios(sizes, server, client, program, work):
             if who == "ours" and name.startswith("gui-"):
                 return windowed(remote_names[0], pairs[0][1])
             if who == "ours":
-                args = [client, "127.0.0.1", str(server.port), "get"]
+                args = ["get"]
                 for remote, (_, local) in zip(remote_names, pairs):
                     args += [remote, local]
-                return args
+                return ours(tls, args)
             if who == "lftp":
-                return lftp([f"get {r} -o {local}" for r, (_, local) in zip(remote_names, pairs)])
+                return lftp([f"get {r} -o {local}" for r, (_, local) in zip(remote_names, pairs)], tls)
             if len(remote_names) == 1:
-                return curl + [f"{url}/{remote_names[0]}", "-o", pairs[0][1]]
+                return curl(tls) + [f"{tls_url if tls else url}/{remote_names[0]}", "-o", pairs[0][1]]
             # One session for all files: a URL pattern for the numbered names.
             first = remote_names[0]
             stem = os.path.dirname(first)
             digits = len(os.path.basename(first)) - len("f.bin")
-            return curl + [f"{url}/{stem}/f[{'1'.zfill(digits)}-{len(remote_names):0{digits}d}].bin",
+            return curl(tls) + [f"{url}/{stem}/f[{'1'.zfill(digits)}-{len(remote_names):0{digits}d}].bin",
                            "-o", os.path.join(folder, "f#1.bin")]
 
         def check(who):
@@ -326,7 +377,7 @@ def build_scenarios(sizes, server, client, program, work):
 
         scenarios.append(Scenario(name, title, total, prepare, commands, check))
 
-    def upload(name, title, source):
+    def upload(name, title, source, tls=False):
         remote = os.path.join(server.upload, os.path.basename(source))
 
         def prepare(who):
@@ -334,10 +385,10 @@ def build_scenarios(sizes, server, client, program, work):
 
         def commands(who):
             if who == "ours":
-                return [client, "127.0.0.1", str(server.port), "put", source, "upload/" + os.path.basename(source)]
+                return ours(tls, ["put", source, "upload/" + os.path.basename(source)])
             if who == "lftp":
-                return lftp([f"put {source} -o upload/{os.path.basename(source)}"])
-            return curl + ["-T", source, f"{url}/upload/{os.path.basename(source)}"]
+                return lftp([f"put {source} -o upload/{os.path.basename(source)}"], tls)
+            return curl(tls) + ["-T", source, f"{tls_url if tls else url}/upload/{os.path.basename(source)}"]
 
         def check(who):
             return same_file(remote, source)
@@ -360,6 +411,9 @@ def build_scenarios(sizes, server, client, program, work):
     download("download-small", f"download of {human(sizes['small'])}, one session", ["small.bin"])
     download("download-many", f"{sizes['many']} files of {human(sizes['many_size'])} in one session", many)
     download("gui-download-big", f"download of {human(sizes['big'])} by the program, windowed", ["big.bin"])
+    download("download-big-tls", f"download of {human(sizes['big'])} into a new file, explicit TLS, passive",
+             ["big.bin"], tls=True)
+    upload("upload-big-tls", f"upload of {human(sizes['big'])}, explicit TLS, passive", local_big, tls=True)
     return scenarios
 
 
@@ -454,12 +508,18 @@ def main():
     work = tempfile.mkdtemp(prefix="kavo-bench-")
     os.chmod(work, 0o755)
     server = Vsftpd(work)
+    tls_server = None
     try:
         server.start()
-        say(f"vsftpd on 127.0.0.1:{server.port}, pid {server.process.pid}; "
+        authority, certificate, key = make_certificates(work)
+        # The same folders, with TLS required.
+        tls_server = Vsftpd(work, "vsftpd-tls", (certificate, key))
+        tls_server.start()
+        say(f"vsftpd on 127.0.0.1:{server.port}, pid {server.process.pid}, and with TLS on "
+            f"127.0.0.1:{tls_server.port}, pid {tls_server.process.pid}; "
             f"{sizes['pairs']} pairs after {sizes['warmups']} warm-up(s) per scenario")
-        scenarios = build_scenarios(sizes, server, os.path.abspath(args.client), os.path.abspath(args.program),
-                                    work)
+        scenarios = build_scenarios(sizes, server, tls_server, authority, os.path.abspath(args.client),
+                                    os.path.abspath(args.program), work)
         results = []
         for scenario in scenarios:
             if args.only and scenario.name not in args.only:
@@ -473,6 +533,8 @@ def main():
         return 1
     finally:
         server.stop()
+        if tls_server:
+            tls_server.stop()
         shutil.rmtree(work, ignore_errors=True)
 
 

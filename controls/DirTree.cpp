@@ -165,7 +165,9 @@ DWORD TDirTree::GetDriveMask() const {
 }
 
 void TDirTree::LoadDrives() {
-  if (!FHandle) return;
+  // A load asked for while this one lets messages through (F5 pressed again)
+  // is this one: the drive table is read after that pass.
+  if (!FHandle || FLoadingDrives) return;
   WaitCursor wait;
   {
     ChangeLockHold hold(*this);
@@ -280,14 +282,8 @@ bool TDirTree::Acceptable(const std::string& Path, const TDirRec& Rec) {
          AcceptFolder(Path + Rec.Name + "\\") && MatchesDirTypes(static_cast<DWORD>(Rec.Attr));
 }
 
-void TDirTree::LoadChildren(QTreeWidgetItem* Node) {
-  TDirNodeData* record = NodeData(Node);
-  if (!record || record->ChildrenRead) return;
-  const std::string path = record->Path;
-  void* data = record->Data;
-  qDeleteAll(Node->takeChildren());
-  record->ChildrenRead = true;
-
+std::vector<std::string> TDirTree::SubFolderNames(const QTreeWidgetItem* Node) {
+  const std::string path = NodeData(Node)->Path;
   std::vector<std::string> names;
   Enumerate(Node, [&](const TDirRec& rec) {
     if (Acceptable(path, rec)) names.push_back(rec.Name);
@@ -296,8 +292,54 @@ void TDirTree::LoadChildren(QTreeWidgetItem* Node) {
   std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     return FromAnsi(a).compare(FromAnsi(b), Qt::CaseInsensitive) < 0;
   });
+  return names;
+}
+
+void TDirTree::LoadChildren(QTreeWidgetItem* Node) {
+  TDirNodeData* record = NodeData(Node);
+  if (!record || record->ChildrenRead) return;
+  void* data = record->Data;
+  qDeleteAll(Node->takeChildren());
+  record->ChildrenRead = true;
   const std::string disk = DiskPath(Node);
-  for (const std::string& name : names) AddFolderNode(Node, disk + name, data);
+  for (const std::string& name : SubFolderNames(Node)) AddFolderNode(Node, disk + name, data);
+}
+
+void TDirTree::ReadChildrenAgain(QTreeWidgetItem* Node) {
+  const TDirNodeData* record = NodeData(Node);
+  if (!record || !record->ChildrenRead) return;
+  std::vector<std::string> names = SubFolderNames(Node);
+  std::vector<QTreeWidgetItem*> gone;
+  for (int i = 0; i < Node->childCount(); ++i) {
+    QTreeWidgetItem* child = Node->child(i);
+    std::string disk = DiskPath(child);
+    disk.pop_back();
+    const auto found = std::find(names.begin(), names.end(), LastComponent(disk));
+    if (found == names.end()) {
+      gone.push_back(child);
+      continue;
+    }
+    names.erase(found);
+    // Read without sub-folders: probed again, for any made since.
+    if (child->childCount() == 0) NodeData(child)->ChildrenRead = false;
+  }
+  const bool inside = std::any_of(gone.begin(), gone.end(), [this](const QTreeWidgetItem* child) {
+    return IsWithin(Selected(), child);
+  });
+  {
+    ChangeLockHold hold(*this);
+    if (inside) setCurrentItem(Node);
+    qDeleteAll(gone);
+  }
+  const std::string disk = DiskPath(Node);
+  for (const std::string& name : names) {
+    int at = 0;
+    while (at < Node->childCount() && Node->child(at)->text(0).compare(FromAnsi(name), Qt::CaseInsensitive) <= 0) ++at;
+    QTreeWidgetItem* added = AddFolderNode(Node, disk + name, record->Data);
+    Node->removeChild(added);
+    Node->insertChild(at, added);
+  }
+  if (inside) Change(Node);
 }
 
 void TDirTree::ProbeChildren(QTreeWidgetItem* Node) {
@@ -323,6 +365,8 @@ void TDirTree::AddPlaceholder(QTreeWidgetItem* Node) {
 bool TDirTree::CanExpand(QTreeWidgetItem* Node) {
   {
     WaitCursor wait;
+    // A folder read before is read again, so that what changed on the disk shows.
+    ReadChildrenAgain(Node);
     LoadChildren(Node);
     for (int i = 0; i < Node->childCount(); ++i) ProbeChildren(Node->child(i));
   }

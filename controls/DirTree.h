@@ -1,9 +1,10 @@
 #pragma once
 // TDirTree: a tree of the drives in the platform's drive table and, below
 // them, their folders. Folders are read lazily: a folder's sub-folders are
-// enumerated when it is first expanded or opened, and each new folder is only
-// probed for one acceptable sub-folder, so that an expand button appears only
-// where there is something to expand.
+// enumerated when it is first expanded or opened, and again whenever it is
+// expanded, so that folders made or removed meanwhile show; each new folder is
+// only probed for one acceptable sub-folder, so that an expand button appears
+// only where there is something to expand.
 //
 // Node paths are upper case with a trailing backslash (C:\, C:\DATA\); the
 // platform layer resolves them to the real folders. The tree follows drives
@@ -145,9 +146,13 @@ class TDirTree : public QTreeWidget {
   bool AcceptFolder(const std::string& Path);
   bool MatchesDirTypes(platform::DWORD Attr) const;
   void LoadChildren(QTreeWidgetItem* Node);
+  // A read node's folder read again: the nodes of sub-folders still there stay
+  // as they are (read, open, selected), those gone go, new ones join in their
+  // sorted place; a child read without sub-folders is to be probed again.
+  void ReadChildrenAgain(QTreeWidgetItem* Node);
   // Gives an unread node a placeholder child when it has an acceptable sub-folder.
   void ProbeChildren(QTreeWidgetItem* Node);
-  // Runs before every expansion: reads the node and probes its children.
+  // Runs before every expansion: reads the node (again, when read before) and probes its children.
   bool CanExpand(QTreeWidgetItem* Node);
   QTreeWidgetItem* AddFolderNode(QTreeWidgetItem* Parent, const std::string& Path, void* Data);
   // The path with each component spelled as stored, without trailing backslash.
@@ -228,6 +233,8 @@ class TDirTree : public QTreeWidget {
   static std::string DiskPath(const QTreeWidgetItem* Node);
   void SetNodeIcons(QTreeWidgetItem* Node, int ImageIndex);
   void AddPlaceholder(QTreeWidgetItem* Node);
+  // The acceptable sub-folders of a node's folder, sorted as the tree shows them.
+  std::vector<std::string> SubFolderNames(const QTreeWidgetItem* Node);
   // Enumerates a node's folder and hands each entry to Visit until it answers false.
   void Enumerate(const QTreeWidgetItem* Node, const std::function<bool(const TDirRec&)>& Visit);
   bool Acceptable(const std::string& Path, const TDirRec& Rec);

@@ -53,11 +53,14 @@ void TCustomFtpCli::PassAsync() {
 void TCustomFtpCli::CwdAsync() {
   if (FHostDirName.empty()) throw FtpException("HostDirName emtpy");
   CurrentStep = S::stepCwd;
+  // A name's size answered in one folder says nothing of the name in another.
+  SizeAnswer = -1;
   StartCommand(R::CwdAsync, "CWD " + FHostDirName, {200, 250, 257});
 }
 
 void TCustomFtpCli::CDupAsync() {
   CurrentStep = S::stepCDup;
+  SizeAnswer = -1;
   StartCommand(R::CDupAsync, "CDUP", {250});
 }
 
@@ -94,6 +97,7 @@ void TCustomFtpCli::RenToAsync() {
 void TCustomFtpCli::SizeAsync() {
   CurrentStep = S::stepSize;
   FSizeResult = 0;
+  SizeAnswer = -1;
   StartCommand(R::SizeAsync, "SIZE " + FHostFileName, {213});
 }
 
@@ -142,7 +146,9 @@ void TCustomFtpCli::RestAsync() {
 
 // --- Sequences -------------------------------------------------------------
 
-void TCustomFtpCli::ConnectAsync() { StartSequence(R::ConnectAsync, {S::stepOpen, S::stepUser, S::stepPass}); }
+void TCustomFtpCli::ConnectAsync() {
+  StartSequence(R::ConnectAsync, {S::stepOpen, S::stepAuth, S::stepUser, S::stepPass, S::stepPbsz, S::stepProt});
+}
 void TCustomFtpCli::GetAsync() { StartSequence(R::GetAsync, {S::stepPort, S::stepGet}); }
 void TCustomFtpCli::PutAsync() { StartSequence(R::PutAsync, {S::stepPort, S::stepPut}); }
 void TCustomFtpCli::AppendAsync() { StartSequence(R::AppendAsync, {S::stepPort, S::stepAppend}); }
@@ -154,7 +160,7 @@ void TCustomFtpCli::RenAsync() { StartSequence(R::RenAsync, {S::stepRenFrom, S::
 namespace {
 // The steps of a sequence that opens its own session and closes it at the end.
 TFtpSteps Session(std::initializer_list<TFtpStep> middle) {
-  TFtpSteps steps{S::stepOpen, S::stepUser, S::stepPass, S::stepQuit};
+  TFtpSteps steps{S::stepOpen, S::stepAuth, S::stepUser, S::stepPass, S::stepPbsz, S::stepProt, S::stepQuit};
   for (auto s : middle) steps.Include(s);
   return steps;
 }
@@ -229,7 +235,7 @@ void TCustomFtpCli::CheckSequenceArguments(TFtpSteps Steps) {
     return false;
   };
   if (uses({S::stepUser})) CheckCommandLine(FUserName);
-  if (uses({S::stepPass})) CheckCommandLine(FPassWord);
+  if (uses({S::stepPass})) CheckCommandLine("PASS " + FPassWord);
   if (uses({S::stepCwd})) CheckCommandLine(FHostDirName);
   if (uses({S::stepGet, S::stepPut, S::stepAppend, S::stepDir, S::stepLs, S::stepMkd, S::stepRmd, S::stepDele,
             S::stepRenFrom, S::stepSize}))
@@ -250,7 +256,8 @@ void TCustomFtpCli::RunNextStep() {
 void TCustomFtpCli::StartNextStep() {
   ContinueSequence = &TCustomFtpCli::RunNextStep;
 
-  static const TFtpStep order[] = {S::stepOpen,    S::stepUser,  S::stepPass,    S::stepCwd,   S::stepCDup,
+  static const TFtpStep order[] = {S::stepOpen,    S::stepAuth,  S::stepUser,    S::stepPass,  S::stepPbsz,
+                                   S::stepProt,    S::stepCwd,   S::stepCDup,
                                    S::stepTypeSet, S::stepPort,  S::stepRest,    S::stepGet,   S::stepPut,
                                    S::stepAppend,  S::stepDir,   S::stepLs,      S::stepSyst,  S::stepMkd,
                                    S::stepRmd,     S::stepRenFrom, S::stepRenTo, S::stepSize,  S::stepDele,
@@ -274,6 +281,14 @@ void TCustomFtpCli::StartNextStep() {
         CurrentStep = step;
         GetStep();
         return;
+      case S::stepAuth:
+        if (FEncryption != TFtpEncryption::ftpTlsIfOffered && FEncryption != TFtpEncryption::ftpTlsExplicit) continue;
+        break;
+      case S::stepPbsz:
+      case S::stepProt:
+        // After a session that went on unencrypted.
+        if (!SessionEncrypted()) continue;
+        break;
       case S::stepQuit:
         SavedResponse = FLastResponse;
         SavedStatusCode = FStatusCode;
@@ -285,6 +300,9 @@ void TCustomFtpCli::StartNextStep() {
     CurrentStep = step;
     switch (step) {
       case S::stepOpen: OpenAsync(); break;
+      case S::stepAuth: AuthStep(); break;
+      case S::stepPbsz: PbszStep(); break;
+      case S::stepProt: ProtStep(); break;
       case S::stepUser: UserAsync(); break;
       case S::stepCDup: CDupAsync(); break;
       case S::stepTypeSet: TypeSetAsync(); break;

@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ftp/ReplyParsing.h"
@@ -12,12 +13,19 @@
 
 namespace {
 
-std::unique_ptr<platform::FileStream> OpenLocal(const std::string& name, platform::UINT mode) {
+// The open file, or nothing with why set to the reason.
+std::unique_ptr<platform::FileStream> OpenLocal(const std::string& name, platform::UINT mode, std::string& why) {
   try {
     return std::make_unique<platform::FileStream>(name, mode);
-  } catch (const platform::EFileError&) {
+  } catch (const platform::EFileError& e) {
+    why = e.what();
     return nullptr;
   }
+}
+
+std::unique_ptr<platform::FileStream> OpenLocal(const std::string& name, platform::UINT mode) {
+  std::string why;
+  return OpenLocal(name, mode, why);
 }
 
 // A name beside the file that nothing has yet, for the copy that replaces it.
@@ -91,6 +99,7 @@ void TCustomFtpCli::UnbindDataSocket() {
   DataSocket->OnSessionClosed = nullptr;
   DataSocket->OnDataAvailable = nullptr;
   DataSocket->OnDataSent = nullptr;
+  DataSocket->OnTlsDone = nullptr;
 }
 
 void TCustomFtpCli::TakePendingDataConnection(void (TCustomFtpCli::*Accept)(QObject*, std::uint16_t)) {
@@ -148,13 +157,17 @@ bool TCustomFtpCli::CompleteLocalFile() {
 void TCustomFtpCli::AbandonLocalFile() {
   FreeLocalFile();
   // The file the user had is all that remains; a new file keeps what arrived,
-  // for a resume, unless nothing did.
+  // for a resume, unless nothing did. A listing is never resumed, and one cut
+  // at its bound leaves no listing file at all, not even an older one.
+  const bool listing = DataCommand != "RETR";
   if (!PartialFileName.empty())
     platform::DeleteFileA(PartialFileName.c_str());
-  else if (LocalFileCreated && FByteCount == 0)
+  else if (LocalFileCreated && (FByteCount == 0 || listing))
     platform::DeleteFileA(FLocalFileName.c_str());
+  if (listing && ListingTooLong) platform::DeleteFileA(FLocalFileName.c_str());
   PartialFileName.clear();
   LocalFileCreated = false;
+  ListingTooLong = false;
 }
 
 void TCustomFtpCli::KeepTransferError(std::uint16_t Code, const std::string& Why) {
@@ -164,7 +177,8 @@ void TCustomFtpCli::KeepTransferError(std::uint16_t Code, const std::string& Why
 }
 
 void TCustomFtpCli::KeepDataSocketError(std::uint16_t Error) {
-  KeepTransferError(Error, "Data connection: " + SocketErrorText(Error));
+  const std::string& tls = DataSocket->TlsError();
+  KeepTransferError(Error, "Data connection: " + (tls.empty() ? SocketErrorText(Error) : tls));
 }
 
 // --- Retrieval ---------------------------------------------------------------
@@ -180,6 +194,7 @@ void TCustomFtpCli::StartRetrieve(TFtpRequest Kind) {
   const std::string line = FHostFileName.empty() ? command : command + " " + FHostFileName;
   CheckCommandLine(line);
   if (!InSequence) FRequestType = Kind;
+  TransferBuffer.resize(kTransferBlockSize);
   DataCommand = command;
   FinalReplySeen = false;
   GetDataClosed = false;
@@ -187,10 +202,17 @@ void TCustomFtpCli::StartRetrieve(TFtpRequest Kind) {
   FByteCount = 0;
   TransferError = 0;
   AbortRequested = false;
+  ListingLineEnds = 0;
+  ListingLineOpen = ListingEndsInCR = ListingTooLong = false;
+  // The file must come to the size the server gave for it, unless its reply to RETR announces another.
+  AnnouncedSize = command == "RETR" && SizeAnswer >= 0 && SizeAnswerFile == FHostFileName ? SizeAnswer : -1;
+  SizeAnswer = -1;
   DataSocket->OnSessionAvailable = [this](QObject* s, std::uint16_t e) { RetrieveAccept(s, e); };
   if (!FDisplayFileFlag) {
-    LocalFile = OpenRetrieveFile();
+    std::string why;
+    LocalFile = OpenRetrieveFile(why);
     if (!LocalFile) {
+      if (!why.empty()) DisplayText("! " + why);
       FLastResponse = "Unable to open local file " + FLocalFileName;
       FStatusCode = 550;
       KeepErrorMessage();
@@ -206,35 +228,42 @@ void TCustomFtpCli::StartRetrieve(TFtpRequest Kind) {
   TakePendingDataConnection(&TCustomFtpCli::RetrieveAccept);
 }
 
-std::unique_ptr<platform::FileStream> TCustomFtpCli::OpenRetrieveFile() {
+std::unique_ptr<platform::FileStream> TCustomFtpCli::OpenRetrieveFile(std::string& Why) {
   LocalFileCreated = false;
   PartialFileName.clear();
   // A resume continues the file where it ends.
   if (RestartOffset > 0) {
-    auto file = OpenLocal(FLocalFileName, platform::fmOpenWrite | FShareFlags);
+    auto file = OpenLocal(FLocalFileName, platform::fmOpenWrite | FShareFlags, Why);
     if (file && file->Seek(RestartOffset, platform::soFromBeginning) != RestartOffset) file.reset();
     return file;
   }
   if (platform::GetFileAttributesA(FLocalFileName.c_str()) == platform::INVALID_FILE_ATTRIBUTES) {
-    auto file = CreateLocalFile(FLocalFileName);
+    auto file = CreateLocalFile(FLocalFileName, Why);
     LocalFileCreated = file != nullptr;
     return file;
   }
   // The file the user has stays as it is until its replacement is complete:
   // the new copy is written beside it, in the same folder, so that one rename
   // puts it in place. A file that could not be written fails at once.
-  if (!OpenLocal(FLocalFileName, platform::fmOpenWrite | FShareFlags)) return nullptr;
+  if (!OpenLocal(FLocalFileName, platform::fmOpenWrite | FShareFlags, Why)) return nullptr;
   PartialFileName = PartialFileNameFor(FLocalFileName);
-  auto file = CreateLocalFile(PartialFileName);
+  auto file = CreateLocalFile(PartialFileName, Why);
+  // The copy has the rights and owner of the file it is to replace from the
+  // start: a private file's contents are never open to others on the way.
+  if (file && !platform::CopyFileSecurity(FLocalFileName.c_str(), PartialFileName.c_str())) {
+    Why = "Cannot give the new copy the access rights of " + FLocalFileName;
+    file.reset();
+    platform::DeleteFileA(PartialFileName.c_str());
+  }
   if (!file) PartialFileName.clear();
   return file;
 }
 
-std::unique_ptr<platform::FileStream> TCustomFtpCli::CreateLocalFile(const std::string& Name) {
-  auto file = OpenLocal(Name, platform::fmCreate);
+std::unique_ptr<platform::FileStream> TCustomFtpCli::CreateLocalFile(const std::string& Name, std::string& Why) {
+  auto file = OpenLocal(Name, platform::fmCreate, Why);
   if (!file || FShareFlags == platform::fmShareCompat) return file;
   file.reset();
-  file = OpenLocal(Name, platform::fmOpenWrite | FShareFlags);
+  file = OpenLocal(Name, platform::fmOpenWrite | FShareFlags, Why);
   if (!file) platform::DeleteFileA(Name.c_str());
   return file;
 }
@@ -245,6 +274,7 @@ void TCustomFtpCli::RetrieveAccept(QObject*, std::uint16_t) {
   DataSocket->OnDataAvailable = [this](QObject* s, std::uint16_t e) { RetrieveDataAvailable(s, e); };
   DataSocket->OnDataSent = nullptr;
   TransferStart = platform::GetTickCount();
+  SecureDataConnection();
 }
 
 void TCustomFtpCli::RetrieveDataAvailable(QObject*, std::uint16_t) {
@@ -261,6 +291,15 @@ void TCustomFtpCli::RetrieveDataAvailable(QObject*, std::uint16_t) {
     return;
   }
   FByteCount += n;
+  if (DataCommand != "RETR" && !CountListingChunk(TransferBuffer.data(), n)) {
+    const std::string why = "Listing too long (more than " + std::to_string(kMaxListingLines) + " lines or " +
+                            std::to_string(kMaxListingBytes >> 20) + " MiB)";
+    DisplayText("! " + why);
+    KeepTransferError(kClientFailure, why);
+    ListingTooLong = true;
+    DataSocket->Close();
+    return;
+  }
   if (LocalFile && LocalFile->Write(TransferBuffer.data(), n) != n) {
     DisplayText("! Error writing local file");
     KeepTransferError(kClientFailure, "Error writing local file " + FLocalFileName + ": " + LocalFile->LastErrorText());
@@ -269,6 +308,21 @@ void TCustomFtpCli::RetrieveDataAvailable(QObject*, std::uint16_t) {
     return;
   }
   if (FDisplayFileFlag) DisplayChunkLines(TransferBuffer.data(), n);
+}
+
+bool TCustomFtpCli::CountListingChunk(const char* data, int length) {
+  // Lines end at CR LF, a lone CR or a lone LF, as the listing's reader splits them.
+  for (int i = 0; i < length; ++i) {
+    const char c = data[i];
+    if (c == '\r' || (c == '\n' && !ListingEndsInCR)) {
+      ++ListingLineEnds;
+      ListingLineOpen = false;
+    } else if (c != '\n') {
+      ListingLineOpen = true;
+    }
+    ListingEndsInCR = c == '\r';
+  }
+  return FByteCount <= kMaxListingBytes && ListingLineEnds + (ListingLineOpen ? 1 : 0) <= kMaxListingLines;
 }
 
 void TCustomFtpCli::DisplayChunkLines(const char* data, int length) {
@@ -282,6 +336,8 @@ void TCustomFtpCli::DisplayChunkLines(const char* data, int length) {
 }
 
 void TCustomFtpCli::RetrieveDataClosed(QObject*, std::uint16_t Error) {
+  // The server's final reply decides, as on a plain connection.
+  if (DataSocket->TlsStreamCut()) DisplayText("! The data connection ended without TLS's close");
   FreeLocalFile();
   GetDataClosed = true;
   if (Error != 0) KeepDataSocketError(Error);
@@ -291,6 +347,10 @@ void TCustomFtpCli::RetrieveDataClosed(QObject*, std::uint16_t Error) {
 void TCustomFtpCli::RetrieveFirstReply() {
   if (!ParseReplyCode()) return;
   if (FStatusCode == 125 || FStatusCode == 150) {
+    // What a resumed download announces differs between servers (the whole
+    // file or the rest); the answer to SIZE stands for it.
+    if (DataCommand == "RETR" && RestartOffset == 0)
+      if (const auto size = ParseAnnouncedSize(FLastResponse)) AnnouncedSize = *size;
     FNext = &TCustomFtpCli::RetrieveFinalReply;
     return;
   }
@@ -332,12 +392,33 @@ void TCustomFtpCli::EndTransferWhenDone(bool DataClosed) {
   // Final reply and data close come in either order; the later one ends the request.
   if (!FinalReplySeen || !DataClosed) return;
   DisplayTransferStatistics();
-  RestartOffset = 0;
-  // A reply of success does not undo a failure of the data connection or the file.
+  // A reply of success does not undo a failure of the data connection or the
+  // file. A transfer cut short on request ends with what was moved: its copy
+  // does not replace the file it was written beside.
   ErrorCode = TransferError;
-  // A copy cut short on request does not replace the file it was written beside.
+  if (ErrorCode == 0 && !AbortRequested) ErrorCode = CheckRetrievedSize();
+  RestartOffset = 0;
   if (ErrorCode == 0 && !AbortRequested && !CompleteLocalFile()) ErrorCode = kClientFailure;
   FinishRequest(ErrorCode);
+}
+
+std::uint16_t TCustomFtpCli::CheckRetrievedSize() {
+  // Text mode changes line ends on the way; a store or a listing announces nothing.
+  if (!Binary() || AnnouncedSize < 0) return 0;
+  const std::int64_t received = RestartOffset + FByteCount;
+  if (received == AnnouncedSize) return 0;
+  FErrorMessage = "received " + std::to_string(received) + " of " + std::to_string(AnnouncedSize) + " bytes";
+  DisplayText("! " + FErrorMessage);
+  // A resumed file goes back to what it held before, so that a new resume
+  // starts from sound bytes (a server that ignored REST sent the whole file again).
+  if (RestartOffset > 0) {
+    const auto file = OpenLocal(FLocalFileName, platform::fmOpenWrite | FShareFlags);
+    if (!file || !file->SetSize(RestartOffset)) {
+      FErrorMessage += "; " + FLocalFileName + " could not be cut back to " + std::to_string(RestartOffset) + " bytes";
+      DisplayText("! Unable to cut back local file " + FLocalFileName);
+    }
+  }
+  return kClientFailure;
 }
 
 // --- Store -------------------------------------------------------------------
@@ -359,11 +440,13 @@ void TCustomFtpCli::StartStore() {
   if (FLocalFileName.empty()) throw FtpException("LocalFileName empty");
   const std::string line = (AppendMode ? "APPE " : "STOR ") + FHostFileName;
   CheckCommandLine(line);
+  TransferBuffer.resize(kTransferBlockSize);
   FinalReplySeen = false;
   PutDataClosed = false;
   RequestDoneSent = false;
   FByteCount = 0;
   TransferError = 0;
+  AnnouncedSize = -1;
   bool cancel = false;
   AskReadyToTransmit(cancel);
   if (cancel) {
@@ -380,6 +463,7 @@ void TCustomFtpCli::StartStore() {
   SendingStarted = false;
   if (LocalFile && RestartOffset > 0 && LocalFile->Seek(RestartOffset, platform::soFromBeginning) < 0)
     LocalFile.reset();
+  if (LocalFile) StoreLength = LocalFile->Size() - std::max<std::int64_t>(RestartOffset, 0);
   if (!LocalFile) {
     FErrorMessage = "426 Unable to open local file " + FLocalFileName;
     FStatusCode = 426;
@@ -403,6 +487,7 @@ void TCustomFtpCli::StoreAccept(QObject*, std::uint16_t) {
   DataSocket->SetLingerOnOff(TSocketLingerOnOff::wsLingerOff);
   DataSocket->SetLingerTimeout(10);
   DataSocket->ApplyLinger();
+  SecureDataConnection();
 }
 
 void TCustomFtpCli::DiscardData(QObject*, std::uint16_t) {
@@ -441,6 +526,14 @@ void TCustomFtpCli::SendNextChunk(QObject*, std::uint16_t Error) {
     return;
   }
   if (n == 0) {
+    // Another program may shorten (or lengthen) the file while it goes out:
+    // the server then holds something other than the file the user chose.
+    if (FByteCount != StoreLength) {
+      const std::string why = "Local file " + FLocalFileName + " changed while it was sent: " +
+                              std::to_string(FByteCount) + " of " + std::to_string(StoreLength) + " bytes sent";
+      DisplayText("! " + why);
+      KeepTransferError(kClientFailure, why);
+    }
     // Shut down, not closed: the system may still hold much of the file for
     // a slow peer, and the open socket shows it draining (Timeout counts
     // that as progress). The server's close ends the connection.

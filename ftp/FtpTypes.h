@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "net/TlsCertificate.h"
 #include "platform/Component.h"
 #include "platform/EnumSet.h"
 #include "platform/Exception.h"
@@ -82,6 +83,9 @@ enum class TFtpStep {
   stepLs,
   stepAppend,
   stepPort,
+  stepAuth,
+  stepPbsz,
+  stepProt,
 };
 
 // A set of steps, one bit per step.
@@ -100,6 +104,26 @@ enum class TFtpClientState {
 
 enum class TFtpShareMode { ftpShareCompat, ftpShareExclusive, ftpShareDenyWrite, ftpShareDenyRead, ftpShareDenyNone };
 
+// How a session is encrypted, in the order (and with the values) a site's
+// profile stores: plain FTP; TLS when the server offers it (AUTH TLS), else
+// plain; TLS required after AUTH TLS (explicit); TLS from the first byte on
+// (implicit, port 990 by default).
+enum class TFtpEncryption { ftpPlain, ftpTlsIfOffered, ftpTlsExplicit, ftpTlsImplicit };
+
+// What the server's certificate is: the site as the user named it, the
+// certificate, and why the system's authorities do not vouch for it for that
+// name (empty when they do).
+struct TFtpCertificateQuestion {
+  std::string HostName;
+  int Port = 0;
+  TTlsCertificate Certificate;
+  std::string Problem;
+};
+
+// The answer: cancel the connect; trust the certificate for this session; or
+// trust it for this site from now on (which the one who asked keeps).
+enum class TFtpCertificateTrust { ftpTrustCancel, ftpTrustOnce, ftpTrustAlways };
+
 class FtpException : public Exception {
  public:
   using Exception::Exception;
@@ -111,3 +135,5 @@ using TFtpProgress = std::function<void(QObject* Sender, std::int64_t Count, boo
 using TFtpRequestDone = std::function<void(QObject* Sender, TFtpRequest RqType, std::uint16_t Error)>;
 using TFtpReadyToTransmit = std::function<void(QObject* Sender, bool& bCancel)>;
 using TFtpSessionEvent = std::function<void(QObject* Sender, std::uint16_t Error)>;
+using TFtpCertificateCheck =
+    std::function<void(QObject* Sender, const TFtpCertificateQuestion& Question, TFtpCertificateTrust& Trust)>;

@@ -13,6 +13,17 @@ void SkipWhiteSpace(const std::string& text, std::size_t& pos) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// "bytes)" in any letter case.
+bool StartsWithBytes(std::string_view text) {
+  constexpr std::string_view word = "bytes)";
+  if (text.size() < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::int64_t ParseInteger(const std::string& text, std::size_t& pos) {
@@ -44,6 +55,24 @@ std::string ParseQuotedString(const std::string& text, std::size_t& pos) {
     result += text[pos++];
   }
   return result;
+}
+
+std::optional<std::int64_t> ParseSizeReply(const std::string& reply) {
+  std::size_t pos = 0;
+  ParseInteger(reply, pos);
+  while (pos < reply.size() && (reply[pos] == ' ' || reply[pos] == '\t')) ++pos;
+  return platform::ReadDigits(reply, pos);
+}
+
+std::optional<std::int64_t> ParseAnnouncedSize(const std::string& reply) {
+  for (std::size_t open = reply.find('(', 3); open != std::string::npos; open = reply.find('(', open + 1)) {
+    std::size_t pos = open + 1;
+    const auto size = platform::ReadDigits(reply, pos);
+    if (!size) continue;
+    while (pos < reply.size() && reply[pos] == ' ') ++pos;
+    if (StartsWithBytes(std::string_view(reply).substr(pos))) return size;
+  }
+  return std::nullopt;
 }
 
 ReplyLineKind ClassifyReplyLine(const std::string& line, int& code) {

@@ -15,6 +15,14 @@ std::int64_t ParseInteger(const std::string& text, std::size_t& pos);
 // closing quote, or at the end of the text.
 std::string ParseQuotedString(const std::string& text, std::size_t& pos);
 
+// The size in a 213 reply to SIZE: the number right after the code, blanks
+// between. Nothing when no number stands there.
+std::optional<std::int64_t> ParseSizeReply(const std::string& reply);
+
+// The size a reply to RETR announces, as "(1234 bytes)" anywhere in the line
+// (any letter case, blanks allowed before "bytes"). Nothing when it has none.
+std::optional<std::int64_t> ParseAnnouncedSize(const std::string& reply);
+
 // What a line from the control connection is. A reply line begins with a
 // three-digit code from 100 to 599; a hyphen right after it marks a
 // continuation line. A line that does not begin with a digit is text to skip;

@@ -19,8 +19,7 @@ std::string SocketErrorText(std::uint16_t Error) {
 
 TCustomFtpCli::TCustomFtpCli(QObject* AOwner)
     : TComponent(AOwner),
-      NotifyWindow([this](platform::UINT msg, platform::WPARAM, platform::LPARAM l) { HandleNotifyMessage(msg, l); }),
-      TransferBuffer(kTransferBlockSize) {
+      NotifyWindow([this](platform::UINT msg, platform::WPARAM, platform::LPARAM l) { HandleNotifyMessage(msg, l); }) {
   FTransferType = 'I';
   FPort = "ftp";
   FState = TFtpClientState::ftpStateReady;
@@ -31,6 +30,7 @@ TCustomFtpCli::TCustomFtpCli(QObject* AOwner)
   ControlSocket->OnSessionConnected = [this](QObject* s, std::uint16_t e) { ControlSessionConnected(s, e); };
   ControlSocket->OnDataAvailable = [this](QObject* s, std::uint16_t e) { ControlDataAvailable(s, e); };
   ControlSocket->OnSessionClosed = [this](QObject* s, std::uint16_t e) { ControlSessionClosed(s, e); };
+  ControlSocket->OnTlsDone = [this](QObject*, std::uint16_t e) { ControlTlsDone(e); };
   DataSocket = new TWSocket(this, kTransferBlockSize);
   QObject::connect(ControlSocket, &QObject::destroyed, [this] { ControlSocket = nullptr; });
   QObject::connect(DataSocket, &QObject::destroyed, [this] { DataSocket = nullptr; });
@@ -38,6 +38,7 @@ TCustomFtpCli::TCustomFtpCli(QObject* AOwner)
 
 TCustomFtpCli::~TCustomFtpCli() {
   Destroying();  // from here on the notify window's messages are dropped
+  *FAlive = false;
   // The sockets go first, while this object is whole; none of their events reaches it.
   for (TWSocket* s : {ControlSocket, DataSocket}) {
     if (!s) continue;
@@ -48,6 +49,7 @@ TCustomFtpCli::~TCustomFtpCli() {
     s->OnDataAvailable = nullptr;
     s->OnDataSent = nullptr;
     s->OnSessionClosed = nullptr;
+    s->OnTlsDone = nullptr;
     delete s;
   }
 }
@@ -72,6 +74,8 @@ void TCustomFtpCli::HandleNotifyMessage(platform::UINT msg, platform::LPARAM lPa
   } else if (msg == MsgStartSending) {
     TransferStart = platform::GetTickCount();
     SendNextChunk(DataSocket, 0);
+  } else if (msg == MsgCheckCertificate) {
+    CheckCertificate(static_cast<int>(lParam));
   }
 }
 
@@ -104,8 +108,10 @@ void TCustomFtpCli::EnterState(TFtpClientState NewState) {
 
 void TCustomFtpCli::CheckCommandLine(const std::string& Cmd) {
   // A name from a listing, a URL or a field must never carry a second command.
-  if (Cmd.find_first_of("\r\n") != std::string::npos)
-    throw FtpException("Command contains a line break: " + Cmd.substr(0, Cmd.find_first_of("\r\n")));
+  const auto lineBreak = Cmd.find_first_of("\r\n");
+  if (lineBreak == std::string::npos) return;
+  // A password is shown nowhere, not even in part.
+  throw FtpException("Command contains a line break: " + (Cmd.starts_with("PASS ") ? "PASS" : Cmd.substr(0, lineBreak)));
 }
 
 void TCustomFtpCli::SendCommand(const std::string& Cmd) {
@@ -171,6 +177,10 @@ void TCustomFtpCli::ExtractReplyResult() {
     case TFtpStep::stepSize:
       ParseInteger(FLastResponse, pos);
       FSizeResult = ParseInteger(FLastResponse, pos);
+      if (const auto size = ParseSizeReply(FLastResponse)) {
+        SizeAnswer = *size;
+        SizeAnswerFile = FHostFileName;
+      }
       break;
     case TFtpStep::stepCwd:
     case TFtpStep::stepMkd:
@@ -235,10 +245,12 @@ void TCustomFtpCli::OpenAsync() {
   if (!InSequence) FRequestType = TFtpRequest::OpenAsync;
   CurrentStep = TFtpStep::stepOpen;
   RequestDoneSent = false;
-  ReplyLength = 0;
+  ReplyStart = ReplyLength = 0;
   ReplyLines = 0;
   ReplyBytes = 0;
   ErrorCode = 0;
+  SizeAnswer = -1;
+  ForgetSessionTls();
   EnterState(TFtpClientState::ftpStateResolving);
   ControlSocket->DnsLookup(FHostName);
 }
@@ -257,7 +269,8 @@ void TCustomFtpCli::ControlLookupDone(QObject*, std::uint16_t Error) {
   }
   ControlSocket->SetAddr(ControlSocket->DnsResult());
   ControlSocket->SetProto("tcp");
-  ControlSocket->SetPort(FPort);
+  const bool implicitDefault = FEncryption == TFtpEncryption::ftpTlsImplicit && FPort == "ftp";
+  ControlSocket->SetPort(implicitDefault ? "990" : FPort);
   EnterState(TFtpClientState::ftpStateAwaitingWelcome);
   try {
     ControlSocket->Connect();
@@ -270,6 +283,8 @@ void TCustomFtpCli::ControlLookupDone(QObject*, std::uint16_t Error) {
 void TCustomFtpCli::ControlSessionConnected(QObject*, std::uint16_t Error) {
   if (Error == 0) {
     SessionOpen = true;
+    // Implicit TLS: the server waits for our handshake before its welcome.
+    if (FEncryption == TFtpEncryption::ftpTlsImplicit) StartControlTls();
     return;
   }
   MakeUpSocketErrorResponse(Error);
@@ -280,6 +295,11 @@ void TCustomFtpCli::ControlSessionConnected(QObject*, std::uint16_t Error) {
 }
 
 void TCustomFtpCli::ControlDataAvailable(QObject*, std::uint16_t Error) {
+  // What is left of earlier reads, the start of a line, moves to the front first.
+  if (ReplyStart > 0) {
+    std::memmove(ReplyBuffer, ReplyBuffer + ReplyStart, ReplyLength);
+    ReplyStart = 0;
+  }
   const int n = ControlSocket->Receive(ReplyBuffer + ReplyLength, kReplyBufferSize - ReplyLength);
   // Nothing read: the server's close comes as the socket's close event, with its error.
   if (n <= 0) return;
@@ -291,17 +311,19 @@ void TCustomFtpCli::HandleReplyLines(std::uint16_t Error) {
   // A line may end the session; what follows it is then left alone.
   while (ControlSocket->State() == TSocketState::wsConnected) {
     // Lines are found by length: a NUL is an ordinary byte.
-    const auto* end = static_cast<const char*>(std::memchr(ReplyBuffer, '\n', ReplyLength));
+    const char* start = ReplyBuffer + ReplyStart;
+    const auto* end = static_cast<const char*>(std::memchr(start, '\n', ReplyLength));
     if (!end) {
       if (ReplyLength == kReplyBufferSize) EndSession("Reply line too long");
       return;
     }
-    const int taken = static_cast<int>(end - ReplyBuffer) + 1;
+    const int taken = static_cast<int>(end - start) + 1;
     // Lines end in CR LF; some servers end them in LF alone.
-    const int lineLength = taken - (taken > 1 && ReplyBuffer[taken - 2] == '\r' ? 2 : 1);
-    FLastResponse.assign(ReplyBuffer, lineLength);
+    const int lineLength = taken - (taken > 1 && start[taken - 2] == '\r' ? 2 : 1);
+    FLastResponse.assign(start, lineLength);
+    // Taken from the front without moving the rest: a long reply costs no more per line than a short one.
+    ReplyStart += taken;
     ReplyLength -= taken;
-    std::memmove(ReplyBuffer, ReplyBuffer + taken, ReplyLength);
     if (!CountReplyLine(taken)) return;
     if (OnResponse) OnResponse(this);
     HandleReplyLine(Error);
@@ -348,6 +370,7 @@ void TCustomFtpCli::HandleReplyLine(std::uint16_t Error) {
 }
 
 void TCustomFtpCli::ControlSessionClosed(QObject*, std::uint16_t Error) {
+  ForgetSessionTls();
   if (SessionOpen) {
     SessionOpen = false;
     if (FState != TFtpClientState::ftpStateAborting) EnterState(TFtpClientState::ftpStateClosed);
@@ -358,7 +381,9 @@ void TCustomFtpCli::ControlSessionClosed(QObject*, std::uint16_t Error) {
   // The server's close is its answer to QUIT; any other request it cuts short has failed.
   if (ErrorCode == 0 && CurrentStep != TFtpStep::stepQuit) {
     ErrorCode = Error != 0 ? Error : static_cast<std::uint16_t>(platform::WSAECONNRESET);
-    FErrorMessage = Error != 0 ? SocketErrorText(Error) : "Connection closed by the server";
+    FErrorMessage = !ControlSocket->TlsError().empty() ? ControlSocket->TlsError()
+                    : Error != 0                       ? SocketErrorText(Error)
+                                                       : "Connection closed by the server";
   }
   FinishRequest(ErrorCode);
 }
@@ -367,6 +392,7 @@ void TCustomFtpCli::CloseAfterQuit() { ControlSocket->Close(); }
 
 void TCustomFtpCli::AbortAsync() {
   const bool resolving = FState == TFtpClientState::ftpStateResolving;
+  ForgetSessionTls();
   EnterState(TFtpClientState::ftpStateAborting);
   // Cancelling the lookup ends the request with its own code.
   if (resolving) ControlSocket->CancelDnsLookup();

@@ -35,6 +35,10 @@ class TCustomFtpCli : public TComponent {
   // Longest reply accepted, in lines and in bytes; a server that goes on ends the session.
   static constexpr int kMaxReplyLines = 10000;
   static constexpr std::int64_t kMaxReplyBytes = 1 << 20;
+  // Longest listing accepted (LIST, NLST), in lines and in bytes: beyond it a
+  // listing would only exhaust the memory of whoever shows it.
+  static constexpr std::int64_t kMaxListingLines = 1000000;
+  static constexpr std::int64_t kMaxListingBytes = std::int64_t{256} << 20;
 
   // The result code of a request that the client itself ends with no socket
   // error to report: a step it refuses inside a running sequence (an empty
@@ -46,6 +50,7 @@ class TCustomFtpCli : public TComponent {
 
   static constexpr platform::UINT MsgRequestDone = platform::WM_USER + 1;
   static constexpr platform::UINT MsgStartSending = platform::WM_USER + 2;
+  static constexpr platform::UINT MsgCheckCertificate = platform::WM_USER + 3;
 
   explicit TCustomFtpCli(QObject* AOwner);
   ~TCustomFtpCli() override;
@@ -79,6 +84,10 @@ class TCustomFtpCli : public TComponent {
   // Off by default. A transfer takes the mode its data connection was prepared in.
   bool Passive() const { return FPassive; }
   void SetPassive(bool v) { FPassive = v; }
+  // The session's encryption, taken by the next connect. With a Port left at
+  // "ftp", implicit TLS connects to port 990.
+  TFtpEncryption Encryption() const { return FEncryption; }
+  void SetEncryption(TFtpEncryption v) { FEncryption = v; }
 
   // Read-only results.
   const std::string& LastResponse() const { return FLastResponse; }
@@ -91,6 +100,9 @@ class TCustomFtpCli : public TComponent {
   bool ControlConnected() const;
   // A request has started and has not ended yet.
   bool RequestInProgress() const { return RequestRunning(); }
+  // The control connection is encrypted, and so are the data connections.
+  bool SessionEncrypted() const;
+  bool DataEncrypted() const { return FDataProtected && SessionEncrypted(); }
 
   // Events.
   TFtpDisplay OnDisplay;
@@ -103,6 +115,13 @@ class TCustomFtpCli : public TComponent {
   TFtpRequestDone OnRequestDone;
   TNotifyEvent OnStateChange;
   TFtpReadyToTransmit OnReadyToTransmit;
+  // Asked once per encrypted session, after the handshake and before anything
+  // else is said: Trust comes set to ftpTrustOnce when the system's
+  // authorities vouch for the certificate, else to ftpTrustCancel. The handler
+  // may wait for a person in an event loop of its own; whatever ends the
+  // session meanwhile (the server, AbortAsync, the component's destruction)
+  // makes the answer count for nothing. Unassigned, that first setting holds.
+  TFtpCertificateCheck OnCertificateCheck;
 
   // Requests. All return at once; the outcome comes through OnRequestDone.
   virtual void PortAsync();
@@ -161,6 +180,8 @@ class TCustomFtpCli : public TComponent {
   // False when the OnProgress handler asked to abort.
   virtual bool ReportProgress();
   virtual void DisplayTransferStatistics();
+  // A wait for a person has ended; the running request's time limit starts again.
+  virtual void ExtendWait() {}
 
   void SetErrorMessage(const std::string& Msg) { FErrorMessage = Msg; }
   void SetStatusCode(int Code) { FStatusCode = Code; }
@@ -213,6 +234,27 @@ class TCustomFtpCli : public TComponent {
   // Refuses a command line that holds a line break.
   static void CheckCommandLine(const std::string& Cmd);
 
+  // Encryption.
+  void AuthStep();
+  void AuthReply();
+  // The server refused a step of encryption: a session that wants it only
+  // where offered goes on without, saying so in the log (Note); one that
+  // requires it ends, saying what was Refused.
+  void EncryptionRefused(const std::string& Note, const std::string& Refused);
+  void PbszStep();
+  void PbszReply();
+  void ProtStep();
+  void ProtReply();
+  void StartControlTls();
+  void ControlTlsDone(std::uint16_t Error);
+  // Asks OnCertificateCheck about the control connection's certificate; Check
+  // is the number of the session it was posted for.
+  void CheckCertificate(int Check);
+  // The session has ended: no question about it is pending any more.
+  void ForgetSessionTls();
+  void SecureDataConnection();
+  void DataTlsDone(std::uint16_t Error);
+
   // Sequences.
   void StartSequence(TFtpRequest RqType, TFtpSteps Steps);
   // The continuation after a step: a step that refuses to start ends the request.
@@ -223,7 +265,8 @@ class TCustomFtpCli : public TComponent {
 
   // Data connection and transfers.
   void StartRetrieve(TFtpRequest Kind);
-  std::unique_ptr<platform::FileStream> OpenRetrieveFile();
+  // The retrieval's local file, or nothing with Why set to the reason.
+  std::unique_ptr<platform::FileStream> OpenRetrieveFile(std::string& Why);
   void StartStore();
   bool AcceptDataConnection();
   void RetrieveAccept(QObject* Sender, std::uint16_t Error);
@@ -257,7 +300,13 @@ class TCustomFtpCli : public TComponent {
   void ReplyWhileConnecting();
   void TakePendingDataConnection(void (TCustomFtpCli::*Accept)(QObject*, std::uint16_t));
   void FreeLocalFile();
-  std::unique_ptr<platform::FileStream> CreateLocalFile(const std::string& Name);
+  // A binary download that the server announced the size of must come to
+  // that size: kClientFailure when it does not, with a resumed file cut back
+  // to the length it had before; 0 otherwise.
+  std::uint16_t CheckRetrievedSize();
+  // Counts a listing's chunk against the longest accepted; false once it is too long.
+  bool CountListingChunk(const char* data, int length);
+  std::unique_ptr<platform::FileStream> CreateLocalFile(const std::string& Name, std::string& Why);
   // The end of a retrieval's local file: a complete copy replaces the file it
   // was written beside; an incomplete one goes, unless it is a new file that
   // received something, which a resume continues. False when the copy could not be put in place.
@@ -276,6 +325,7 @@ class TCustomFtpCli : public TComponent {
   bool FDisplayFlag = false;
   bool FDisplayFileFlag = false;
   bool FPassive = false;
+  TFtpEncryption FEncryption = TFtpEncryption::ftpPlain;
   char FTransferType = 'I';
   std::string FErrorMessage;
   int FShareFlags = 0;
@@ -289,6 +339,8 @@ class TCustomFtpCli : public TComponent {
   TFtpRequest FRequestType = TFtpRequest::none;
   TFtpClientState FState = TFtpClientState::ftpStateReady;
   char ReplyBuffer[kReplyBufferSize] = {};
+  // The bytes not yet taken as lines: ReplyLength of them from ReplyStart on.
+  int ReplyStart = 0;
   int ReplyLength = 0;
   // The reply being read so far, against the longest accepted.
   int ReplyLines = 0;
@@ -306,6 +358,15 @@ class TCustomFtpCli : public TComponent {
   int SavedStatusCode = -1;
   TFtpStep CurrentStep = TFtpStep::stepNone;
   TFtpSteps PendingSteps;
+
+  // Encryption: PROT P was accepted; the control connection's certificate
+  // awaits its answer (the socket is paused meanwhile); the number of the
+  // session that answer belongs to; and whether this object still exists, for
+  // code that ran a handler which may have destroyed it.
+  bool FDataProtected = false;
+  bool TlsPending = false;
+  int CertificateCheck = 0;
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
   // Transfers.
   std::string DataCommand;
@@ -333,6 +394,22 @@ class TCustomFtpCli : public TComponent {
   bool SendingStarted = false;
   std::uint32_t TransferStart = 0;
   std::uint32_t TransferStop = 0;
-  // A retrieval's read, or a store's block until the data socket has taken it.
+  // What the server said the running retrieval's file holds: its answer to
+  // SIZE, or the size its reply to RETR announced; -1 when it said nothing.
+  std::int64_t AnnouncedSize = -1;
+  // The last answer to SIZE and the file it was for, until a retrieval takes it.
+  std::int64_t SizeAnswer = -1;
+  std::string SizeAnswerFile;
+  // The running store's file: its length, from where the store starts, when it began.
+  std::int64_t StoreLength = 0;
+  // The running listing: its line ends so far, whether a line has begun after
+  // the last one, and whether its last byte was a CR (a LF after it ends no
+  // other line). Too long: it stopped at the bound.
+  std::int64_t ListingLineEnds = 0;
+  bool ListingLineOpen = false;
+  bool ListingEndsInCR = false;
+  bool ListingTooLong = false;
+  // A retrieval's read, or a store's block until the data socket has taken it;
+  // made with the first transfer.
   std::vector<char> TransferBuffer;
 };

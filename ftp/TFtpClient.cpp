@@ -1,6 +1,13 @@
 #include "ftp/TFtpClient.h"
 
+#include <algorithm>
+
 #include "platform/Messages.h"
+
+namespace {
+// How often a wait looks at the send queues while bytes wait in them.
+constexpr std::int32_t kQueueLookMs = 250;
+}  // namespace
 
 TFtpClient::TFtpClient(QObject* AOwner) : TCustomFtpCli(AOwner) { FTimeout = 15; }
 
@@ -27,6 +34,8 @@ bool TFtpClient::ReportProgress() {
   return goOn;
 }
 
+void TFtpClient::ExtendWait() { MoveDeadline(); }
+
 void TFtpClient::MoveDeadline() {
   WaitDeadline = platform::GetTickCount() + static_cast<std::uint32_t>(FTimeout) * 1000u;
 }
@@ -41,6 +50,12 @@ std::int32_t TFtpClient::TimeLeft() {
     if (static_cast<std::int32_t>(silenceEnds - WaitDeadline) > 0) WaitDeadline = silenceEnds;
   }
   return static_cast<std::int32_t>(WaitDeadline - platform::GetTickCount());
+}
+
+bool TFtpClient::BytesQueued() const {
+  for (const TWSocket* socket : {ControlSocket, DataSocket})
+    if (socket && socket->PlatformUnsent() > 0) return true;
+  return false;
 }
 
 bool TFtpClient::CallAndWait(void (TCustomFtpCli::*Operation)()) {
@@ -65,7 +80,10 @@ bool TFtpClient::WaitForReady() {
       continue;
     }
     // Wait inside the event loop for the next event, or until the deadline.
-    platform::WaitForEvents(FTimeout > 0 && RequestRunning() ? left + 1 : -1);
+    // Bytes leave the system's send queue without an event: while some wait
+    // there, a look every little while sees them go about when they do.
+    const bool bounded = FTimeout > 0 && RequestRunning();
+    platform::WaitForEvents(!bounded ? -1 : BytesQueued() ? std::min(left + 1, kQueueLookMs) : left + 1);
   }
   // A request that ended with an error code fails, whether the code came
   // from a reply or from the connection.

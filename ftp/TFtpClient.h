@@ -40,6 +40,7 @@ class TFtpClient : public TCustomFtpCli {
 
  protected:
   bool ReportProgress() override;
+  void ExtendWait() override;
   virtual bool CallAndWait(void (TCustomFtpCli::*Operation)());
   virtual bool WaitForReady();
 
@@ -48,6 +49,8 @@ class TFtpClient : public TCustomFtpCli {
   void MoveDeadline();
   // Milliseconds until the deadline, which bytes moved on either connection since it was set move on.
   std::int32_t TimeLeft();
+  // Bytes wait in the system's send queue of either connection, as TimeLeft last saw.
+  bool BytesQueued() const;
   // Ends the running request as timed out.
   void GiveUp();
 

@@ -1,9 +1,11 @@
 // The command line's ftp URL. On any text: nothing unless it starts with
-// "ftp://"; each of the six parts is its default ("anonymous" with a generated
-// password, port "21", no path) or the percent-decoding of the part of the
-// URL where it stands, and the decoded path is the folders followed by the
-// file. The bytes also build a URL from percent-encoded parts, which must be
-// read back as built.
+// "ftp://" or "ftps://" (implicit TLS); each of the six parts is its default
+// ("anonymous" with a generated password, port "21" or for ftps "990", no
+// path) or the percent-decoding of the part of the URL where it stands, and
+// the decoded path is the folders followed by the file; where the password
+// stands in the text is where the URL's password comes from, and a message's
+// copy of the text holds "****" there. The bytes also build a URL from
+// percent-encoded parts, which must be read back as built.
 
 #include <cstddef>
 #include <cstdint>
@@ -56,19 +58,35 @@ bool IsGeneratedPassword(std::string_view password) {
   return true;
 }
 
-bool HasFtpScheme(std::string_view text) {
-  if (text.size() < 6) return false;
-  std::string scheme(text.substr(0, 6));
+// The length of the URL's scheme with its "://": 6 for ftp, 7 for ftps, 0 for any other.
+std::size_t SchemeLength(std::string_view text) {
+  std::string scheme(text.substr(0, 7));
   for (char& c : scheme)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return scheme == "ftp://";
+  return scheme == "ftps://" ? 7 : scheme.starts_with("ftp://") ? 6 : 0;
 }
 
 void CheckAnyText(std::string_view text) {
   const auto url = ParseFtpUrl(text);
-  FUZZ_CHECK(url.has_value() == HasFtpScheme(text), "a URL taken or refused regardless of its scheme");
+  const std::size_t scheme = SchemeLength(text);
+  FUZZ_CHECK(url.has_value() == (scheme > 0), "a URL taken or refused regardless of its scheme");
+  const auto password = session::UrlPasswordSpan(text);
+  if (password) {
+    FUZZ_CHECK(password->Length > 0 && password->Start + password->Length <= text.size(), "a password beyond the text");
+    std::string masked(text);
+    masked.replace(password->Start, password->Length, "****");
+    FUZZ_CHECK(session::MaskUrlPassword(text) == masked, "a message's copy that shows the password");
+  } else {
+    FUZZ_CHECK(session::MaskUrlPassword(text) == text, "a text without a password changed for a message");
+  }
   if (!url) return;
-  const std::string_view rest = text.substr(6);
+  FUZZ_CHECK(url->Implicit == (scheme == 7), "implicit TLS other than ftps:// asks");
+  if (password)
+    FUZZ_CHECK(PercentDecode(text.substr(password->Start, password->Length)) == url->Password,
+               "a password read from elsewhere than where it is found");
+  else
+    FUZZ_CHECK(url->Password.empty() || IsGeneratedPassword(url->Password), "a password found nowhere in the URL");
+  const std::string_view rest = text.substr(scheme);
   const std::size_t pathStart = rest.find('/');
   const std::string_view authority = rest.substr(0, pathStart);
   const std::size_t at = authority.rfind('@');
@@ -83,7 +101,7 @@ void CheckAnyText(std::string_view text) {
   const std::string_view server = at == std::string_view::npos ? authority : authority.substr(at + 1);
   FUZZ_CHECK(server.starts_with(url->Host) && url->Host.find(':') == std::string::npos,
              "a host that is not the start of the server part");
-  FUZZ_CHECK(url->Port == "21" || (!url->Port.empty() && server.ends_with(":" + url->Port)),
+  FUZZ_CHECK(url->Port == (url->Implicit ? "990" : "21") || (!url->Port.empty() && server.ends_with(":" + url->Port)),
              "a port that is neither the default nor the end of the server part");
 
   if (pathStart == std::string_view::npos) {
@@ -115,7 +133,9 @@ std::string Encoded(const std::string& text, bool upper) {
 void CheckBuiltUrl(FuzzedDataProvider& in) {
   const bool upper = in.ConsumeBool();
   FtpUrl built;
-  std::string text = in.ConsumeBool() ? "FTP://" : "ftp://";
+  built.Implicit = in.ConsumeBool();
+  if (built.Implicit) built.Port = "990";
+  std::string text = std::string(in.ConsumeBool() ? "FTP" : "ftp") + (built.Implicit ? "s://" : "://");
   const bool login = in.ConsumeBool();
   if (login) {
     built.User = in.ConsumeRandomLengthString(20);
@@ -149,7 +169,8 @@ void CheckBuiltUrl(FuzzedDataProvider& in) {
   FUZZ_CHECK(url, "a built URL refused");
   if (!login) built.User = url->User, built.Password = url->Password;  // generated
   FUZZ_CHECK(url->User == built.User && url->Password == built.Password && url->Host == built.Host &&
-                 url->Port == built.Port && url->Dir == built.Dir && url->File == built.File,
+                 url->Port == built.Port && url->Dir == built.Dir && url->File == built.File &&
+                 url->Implicit == built.Implicit,
              "a built URL read otherwise");
 }
 

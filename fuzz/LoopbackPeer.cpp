@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <utility>
 
 #include "fuzz/FuzzCheck.h"
 #include "platform/Messages.h"
@@ -43,15 +42,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 namespace fuzzpeer {
 
 std::string Port() { return listenerPort; }
-
-std::vector<std::string> Pieces(FuzzedDataProvider& in) {
-  std::vector<std::string> pieces;
-  while (in.remaining_bytes() > 0 && pieces.size() < 16) {
-    std::string piece = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<std::size_t>(1, 300));
-    if (!piece.empty()) pieces.push_back(std::move(piece));
-  }
-  return pieces;
-}
 
 bool WaitFor(const std::function<bool()>& condition) {
   for (const std::uint32_t start = platform::GetTickCount(); !condition();) {

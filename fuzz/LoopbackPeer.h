@@ -7,18 +7,12 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include <fuzzer/FuzzedDataProvider.h>
 
 namespace fuzzpeer {
 
 // The listener's port. It starts with the process, as does the Qt
 // application the sockets need.
 std::string Port();
-
-// Up to 16 pieces of 1 to 300 bytes, from what the provider holds.
-std::vector<std::string> Pieces(FuzzedDataProvider& in);
 
 // Lets the program's events run until the condition holds; false after 5 s.
 bool WaitFor(const std::function<bool()>& condition);

@@ -1,26 +1,79 @@
-// The engine's reading of the control connection: a loopback server sends any
-// bytes, in any pieces, as the welcome and, once that succeeded, as the reply
-// to PWD. The engine's display, request ends and messages are checked against
-// a reading of the byte stream with the protocol's rules: lines end in LF (a CR
-// before it is dropped); a line that begins with a digit needs a code from 100
-// to 599; "ddd-" continues a reply; a line longer than the reply buffer, or a
+// The engine's reading of the control connection: the server's bytes, in any
+// pieces, are the welcome and, once that succeeded, the reply to PWD. The
+// engine's display, request ends and messages are checked against a reading
+// of the byte stream with the protocol's rules: lines end in LF (a CR before
+// it is dropped); a line that begins with a digit needs a code from 100 to
+// 599; "ddd-" continues a reply; a line longer than the reply buffer, or a
 // reply of more than 10000 lines, ends the session.
+//
+// The bytes reach the engine in memory: its control socket is replaced by one
+// whose connect succeeds at once and whose reads take from the pieces, as a
+// socket's reads take what has arrived. No connection, thread or wait is
+// needed per input.
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz/FuzzCheck.h"
-#include "fuzz/LoopbackPeer.h"
+#include "fuzz/Pieces.h"
 #include "ftp/Ftpcli.h"
 
-using fuzzpeer::WaitFor;
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  new QCoreApplication(*argc, *argv);
+  return 0;
+}
 
 namespace {
+
+// A control connection in memory: connected as soon as asked, closed when
+// closed, commands sent nowhere. What arrives is read as a socket delivers
+// it: the data event comes again while unread bytes remain, and each read
+// takes what the reader has room for.
+class MemorySocket : public TWSocket {
+ public:
+  using TWSocket::TWSocket;
+
+  void Arrive(std::string_view bytes) {
+    unread_ += bytes;
+    while (!unread_.empty() && State() == TSocketState::wsConnected) {
+      const std::size_t before = unread_.size();
+      NotifyDataAvailable(0);
+      if (unread_.size() == before) break;
+    }
+  }
+  bool AllRead() const { return unread_.empty(); }
+
+  void Connect() override {
+    SetState(TSocketState::wsConnected);
+    NotifySessionConnected(0);
+  }
+  void Close() override {
+    if (State() == TSocketState::wsClosed) return;
+    SetState(TSocketState::wsClosed);
+    NotifySessionClosed(0);
+  }
+  int Receive(void* Buffer, int BufferSize) override {
+    const std::size_t n = std::min(unread_.size(), static_cast<std::size_t>(std::max(BufferSize, 0)));
+    std::memcpy(Buffer, unread_.data(), n);
+    unread_.erase(0, n);
+    return static_cast<int>(n);
+  }
+  int RcvdCount() override { return static_cast<int>(unread_.size()); }
+  int Send(const void*, int Len) override { return Len; }
+  int SendString(const std::string& Str) override { return static_cast<int>(Str.size()); }
+
+ private:
+  std::string unread_;
+};
 
 constexpr std::uint16_t kClientFailure = TCustomFtpCli::kClientFailure;
 
@@ -33,7 +86,7 @@ struct RequestEnd {
 
 // What the engine must make of the stream, read the way the protocol says.
 struct Reading {
-  std::vector<std::string> shown;  // reply lines in the log
+  std::string shown;  // reply lines in the log, each ended by LF (which no line holds)
   std::vector<RequestEnd> ends;
   bool sessionEnded = false;
   std::string pwdLine;  // the accepted reply to PWD
@@ -75,7 +128,7 @@ Reading Read(const std::string& stream, std::size_t pwdFrom) {
       endSession("Reply too long (more than 10000 lines or 1 MiB)");
       return r;
     }
-    r.shown.push_back(line);
+    r.shown.append(line).push_back('\n');
     const bool digits = !line.empty() && line[0] >= '0' && line[0] <= '9';
     const std::size_t codeLength = std::min(line.find_first_not_of("0123456789"), line.size());
     const int code = digits && codeLength == 3 ? std::stoi(line.substr(0, 3)) : 0;
@@ -109,22 +162,33 @@ class Client : public TFtpClient {
  public:
   Client() : TFtpClient(nullptr) {
     SetHostName("127.0.0.1");
-    SetPort(fuzzpeer::Port());
+    SetPort("21");
+    // The memory connection takes the place of the real one, with its handlers.
+    auto* memory = new MemorySocket(this);
+    memory->OnDnsLookupDone = ControlSocket->OnDnsLookupDone;
+    memory->OnSessionConnected = ControlSocket->OnSessionConnected;
+    memory->OnDataAvailable = ControlSocket->OnDataAvailable;
+    memory->OnSessionClosed = ControlSocket->OnSessionClosed;
+    delete ControlSocket;
+    ControlSocket = Server = memory;
     OnDisplay = [this](QObject*, std::string& msg) {
-      if (msg.starts_with("< ")) shown.push_back(msg.substr(2));
+      if (msg.starts_with("< ")) shown.append(msg, 2).push_back('\n');
     };
     OnRequestDone = [this](QObject*, TFtpRequest kind, std::uint16_t code) {
       ends.push_back({kind, code, code == 0 ? "" : ErrorMessage()});
     };
   }
   bool ControlOpen() const { return ControlSocket->State() == TSocketState::wsConnected; }
-  // Everything sent has been read, and the end of every request reported.
-  bool Settled(const fuzzpeer::Connection& server) {
-    return (!ControlOpen() || (server.AllSent() && ControlSocket->RcvdCount() == 0)) &&
-           !(RequestPending() && !RequestRunning());
+  // The piece is read, and the end of every request it brought is reported.
+  void Arrive(const std::string& piece) {
+    Server->Arrive(piece);
+    QCoreApplication::sendPostedEvents();
   }
+  // Everything that arrived has been read, and the end of every request reported.
+  bool Settled() const { return (!ControlOpen() || Server->AllRead()) && !(RequestPending() && !RequestRunning()); }
 
-  std::vector<std::string> shown;
+  MemorySocket* Server = nullptr;
+  std::string shown;  // as Reading's
   std::vector<RequestEnd> ends;
 };
 
@@ -140,8 +204,12 @@ std::string Quoted(const std::string& name) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   // The last piece may come many times over: long replies need many lines.
-  const std::size_t repeat = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::size_t>(2, 12000) : 1;
-  std::vector<std::string> pieces = fuzzpeer::Pieces(in);
+  // The count is a power of two, each as likely as the others: most long
+  // replies are tens or hundreds of lines, which cost little, and some pass
+  // the limit of 10000 lines.
+  const std::size_t repeat =
+      in.ConsumeBool() ? std::min<std::size_t>(std::size_t{2} << in.ConsumeIntegralInRange(0, 13), 12000) : 1;
+  std::vector<std::string> pieces = fuzzinput::Pieces(in);
   if (!pieces.empty()) {
     const std::string last = pieces.back();
     for (std::size_t i = 1; i < repeat && pieces.back().size() + last.size() <= 65536; ++i) pieces.back() += last;
@@ -149,8 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Client client;
   client.OpenAsync();
-  fuzzpeer::Connection server;
-  FUZZ_CHECK(WaitFor([&] { return client.ControlOpen(); }), "the engine did not connect");
+  FUZZ_CHECK(client.ControlOpen(), "the engine did not connect");
   std::string stream;
   std::size_t pwdFrom = std::string::npos;
   for (const std::string& piece : pieces) {
@@ -159,9 +226,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       client.PwdAsync();
       pwdFrom = stream.size();
     }
-    FUZZ_CHECK(server.Send(piece), "the server could not send");
+    client.Arrive(piece);
     stream += piece;
-    FUZZ_CHECK(WaitFor([&] { return client.Settled(server); }), "the engine stopped reading the server's bytes");
+    FUZZ_CHECK(client.Settled(), "the engine stopped reading the server's bytes");
   }
 
   const Reading expected = Read(stream, pwdFrom);

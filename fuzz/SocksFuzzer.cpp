@@ -18,6 +18,7 @@
 
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/LoopbackPeer.h"
+#include "fuzz/Pieces.h"
 #include "net/WSocket.h"
 
 using fuzzpeer::WaitFor;
@@ -135,7 +136,7 @@ void Check(const std::string& stream, const Outcome& out, bool offered, TSocketS
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   const bool offered = in.ConsumeBool();
-  const std::vector<std::string> pieces = fuzzpeer::Pieces(in);
+  const std::vector<std::string> pieces = fuzzinput::Pieces(in);
 
   Outcome out;
   TWSocket client;

@@ -142,9 +142,14 @@ void TCustomWSocket::DrainReceive(WORD Error, int MaxRounds) {
         FLastError = WSAGetLastError();
         break;
       }
+      const bool held = HoldsReceivedBytes();
       // More is waiting: a bounded pass lets the rest come with the next read
       // event, so the thread's other events and waits get their turn meanwhile.
-      if (count == 0 || round == MaxRounds) break;
+      if ((count == 0 && !held) || round == MaxRounds) {
+        // Bytes a layer holds have no platform event to come with: this socket posts one.
+        if (count == 0 && held) PostMessageA(FWindow.Handle(), WM_SOCKET_NOTIFY, FHSocket, FD_READ);
+        break;
+      }
     }
   } catch (...) {
     // An exception of the handler ends this pass; the next read event starts another.

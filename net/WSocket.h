@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "net/TlsCertificate.h"
 #include "net/WSockbuf.h"
 #include "platform/Component.h"
 #include "platform/Exception.h"
@@ -92,10 +93,13 @@ class TCustomWSocket : public TComponent {
   // Bytes that can be read now; -1 (and an error report) when the platform cannot tell.
   virtual int RcvdCount();
   int LastError() const { return FLastError; }
-  // Tick count of the last time bytes were seen to move: read, handed to the
-  // platform (even part of a chunk), or taken by the peer from the platform's
-  // send queue since the last call; 0 before any did.
+  // Tick count of the last time bytes moved: read, handed to the platform
+  // (even part of a chunk), or taken by the peer from the platform's send
+  // queue (seen by a call: the queue is shorter than at the call before, and
+  // the time is that of the peer's last acknowledgement); 0 before any did.
   std::uint32_t TrafficTick();
+  // Bytes that the platform's send queue held at the last call of TrafficTick.
+  unsigned long PlatformUnsent() const { return FPlatformUnsent; }
   // Accepted and kept, without effect: a socket is used on the one thread that
   // created it, where the application's pump and the thread's own are the same.
   bool MultiThreaded() const { return FMultiThreaded; }
@@ -175,6 +179,9 @@ class TCustomWSocket : public TComponent {
   // One read of what the socket holds: the platform's bytes here; layers that
   // keep bytes of their own hand those out first.
   virtual int ReadFromSocket(void* Buffer, int BufferSize, int Flags);
+  // Whether a layer holds received bytes that it took from the platform already
+  // and has not handed out: no platform event announces them.
+  virtual bool HoldsReceivedBytes() { return false; }
 
   void SetState(TSocketState NewState);
   // Reports the platform's last error for the named operation; reset and
@@ -328,12 +335,117 @@ class TCustomSocksWSocket : public TCustomWSocket {
   int FLeftoverPos = 0;
 };
 
+// FTP over TLS and the like: a connection that starts in plain text and is
+// then encrypted (StartTls), as a client, with OpenSSL under the socket's own
+// reads and sends. The handshake, and any read or send that needs the other
+// direction, waits for the socket's next event: nothing blocks and no thread
+// is started. Once the handshake is done, Send, Receive and the events work as
+// on a plain connection; a failure of TLS ends the connection with
+// OnSessionClosed(10053), and TlsError says why. The end of what the server
+// sends reads as on a plain connection, whether TLS's close came first or not;
+// TLS's close is answered, and the connection closes as after a peer's close.
+//
+// The certificate is checked against the system's authorities (OpenSSL's
+// default paths, which SSL_CERT_FILE and SSL_CERT_DIR override) and against
+// the name given to StartTls. A certificate that fails the check does not
+// stop the handshake: the owner sees CertificateProblem and decides.
+class TCustomTlsWSocket : public TCustomSocksWSocket {
+ public:
+  using TCustomSocksWSocket::TCustomSocksWSocket;
+  ~TCustomTlsWSocket() override;
+
+  // Starts the handshake on the connected socket. PeerName is the host name or
+  // address the certificate must be made out to (a name is also sent to the
+  // server, for servers with several names); Resume a session of an earlier
+  // connection to the same server, or empty. OnTlsDone reports the end.
+  virtual void StartTls(const std::string& PeerName, const TTlsSession& Resume = {});
+  // The handshake is done and the connection encrypted.
+  bool TlsActive() const { return FTlsPhase == TTlsPhase::tlsOpen; }
+  // "TLSv1.3", and the cipher's name; empty before the handshake is done.
+  std::string TlsVersion() const;
+  std::string TlsCipher() const;
+  // The handshake resumed the session handed to StartTls.
+  bool TlsSessionReused() const;
+  // The session as it stands now (a server may send its resumable form after
+  // the handshake), for the next connection to resume; empty when none.
+  TTlsSession TlsSession() const;
+  // The server's certificate, once the handshake is done.
+  const TTlsCertificate& PeerCertificate() const { return FPeerCertificate; }
+  // Why the system's authorities do not vouch for that certificate for
+  // PeerName ("self-signed certificate; made out to another name than ...");
+  // empty when they do.
+  const std::string& CertificateProblem() const { return FCertificateProblem; }
+  // Why TLS failed on this connection; empty while nothing failed.
+  const std::string& TlsError() const { return FTlsError; }
+  // The server's sending has ended without TLS's close. It reads as ended all
+  // the same (many servers just close), and only this tells that what came
+  // may have been cut short.
+  bool TlsStreamCut() const { return FStreamEnded && !FTlsCloseReceived; }
+
+  int RcvdCount() override;
+  // A connection that is encrypted ends its sending with TLS's own close first.
+  void Shutdown(int How) override;
+  // Bytes that OpenSSL holds already come with the events of a resumed socket.
+  int Resume() override;
+
+  // The end of the handshake: Error 0, or the code the connection then closes with.
+  TSessionConnected OnTlsDone;
+
+ protected:
+  platform::LRESULT HandleWindowMessage(platform::UINT Msg, platform::WPARAM wParam,
+                                        platform::LPARAM lParam) override;
+  void ResetToDefaults() override;
+  bool NotifyDataAvailable(std::uint16_t Error) override;
+  int ReadFromSocket(void* Buffer, int BufferSize, int Flags) override;
+  int TransmitChunk(const char* Data, int Len) override;
+  bool HoldsReceivedBytes() override;
+
+ private:
+  enum class TTlsPhase { tlsOff, tlsHandshaking, tlsOpen, tlsFailed };
+  friend struct TlsCallbacks;
+
+  void ContinueHandshake();
+  void FinishHandshake();
+  // Ends TLS on this connection: OnTlsDone during the handshake, then the
+  // connection closes with Error (posted, so that the running handler ends first).
+  void FailTls(const std::string& Why, int Error);
+  // The failure OpenSSL reports for the last call, in words.
+  std::string FailureText(int SslError) const;
+  // A read that OpenSSL refused for SslError: true when that is the end of the
+  // server's stream; else the connection ends with the failure.
+  bool EndOfStream(int SslError);
+  void AddCertificateProblem(const std::string& Problem);
+  // Sends TLS's close once the send side has room; then shuts the connection's sending down.
+  bool SendTlsClose();
+  void FreeTls();
+
+  TTlsPhase FTlsPhase = TTlsPhase::tlsOff;
+  struct ssl_st* FSsl = nullptr;
+  std::string FPeerName;
+  TTlsCertificate FPeerCertificate;
+  std::string FCertificateProblem;
+  std::string FTlsError;
+  // The platform's error behind a failed read or send of OpenSSL.
+  int FTlsIoError = 0;
+  // A read waits for room to send (TLS answers a server's key update), or a send for bytes to read.
+  bool FReadWantsWrite = false;
+  bool FWriteWantsRead = false;
+  // What the server sent has ended: with TLS's close, or cut without it.
+  bool FStreamEnded = false;
+  bool FTlsCloseReceived = false;
+  // The connection under TLS has ended (a read found its end).
+  bool FTransportEnded = false;
+  // Shutdown(SD_SEND) waits for room to send TLS's close.
+  bool FShutdownPending = false;
+  bool FTlsCloseSent = false;
+};
+
 // Line mode: with LineMode on, OnDataAvailable fires once per received line
 // (LineEnd included), and the handler's Receive calls hand out that line.
 // Line mode stands aside while a proxy negotiation runs.
-class TCustomLineWSocket : public TCustomSocksWSocket {
+class TCustomLineWSocket : public TCustomTlsWSocket {
  public:
-  using TCustomSocksWSocket::TCustomSocksWSocket;
+  using TCustomTlsWSocket::TCustomTlsWSocket;
 
   bool LineMode() const { return FLineMode; }
   // Takes effect after the running handler returns: what is buffered is then

@@ -26,7 +26,7 @@ void TCustomLineWSocket::SetLineMode(bool Value) {
 }
 
 LRESULT TCustomLineWSocket::HandleWindowMessage(UINT Msg, WPARAM wParam, LPARAM lParam) {
-  if (Msg != WM_LINE_MODE_SWITCH) return TCustomSocksWSocket::HandleWindowMessage(Msg, wParam, lParam);
+  if (Msg != WM_LINE_MODE_SWITCH) return TCustomTlsWSocket::HandleWindowMessage(Msg, wParam, lParam);
   // Like a drain pass, a delivery pass ends where a handler raises.
   try {
     if (SplitsLines())
@@ -42,7 +42,7 @@ LRESULT TCustomLineWSocket::HandleWindowMessage(UINT Msg, WPARAM wParam, LPARAM 
 
 bool TCustomLineWSocket::NotifyDataAvailable(std::uint16_t Error) {
   // The proxy's replies are the negotiation's, never lines.
-  if (!SplitsLines() || SocksNegotiating()) return TCustomSocksWSocket::NotifyDataAvailable(Error);
+  if (!SplitsLines() || SocksNegotiating()) return TCustomTlsWSocket::NotifyDataAvailable(Error);
   int n = RcvdCount();
   if (n <= 0) return true;
   if (FLineFront > 0) {
@@ -80,7 +80,7 @@ void TCustomLineWSocket::DeliverLines(int SearchFrom) {
 bool TCustomLineWSocket::DeliverPendingLine() {
   while (SplitsLines() && FLineLength > 0) {
     const int before = FLineLength;
-    TCustomSocksWSocket::NotifyDataAvailable(0);
+    TCustomTlsWSocket::NotifyDataAvailable(0);
     if (SplitsLines() && FLineLength == before) return false;
   }
   return true;
@@ -103,7 +103,7 @@ int TCustomLineWSocket::ReadFromSocket(void* Buffer, int BufferSize, int Flags) 
     n = std::min(BufferSize, FRcvdCnt);
   } else {
     // In line mode a read outside a delivery goes past the buffer.
-    return TCustomSocksWSocket::ReadFromSocket(Buffer, BufferSize, Flags);
+    return TCustomTlsWSocket::ReadFromSocket(Buffer, BufferSize, Flags);
   }
   std::memcpy(Buffer, FLineBuffer.data() + FLineFront, static_cast<std::size_t>(n));
   FLineFront += n;
@@ -129,11 +129,11 @@ void TCustomLineWSocket::NotifySessionClosed(std::uint16_t Error) {
     }
     FreeLineBuffer();
   }
-  TCustomSocksWSocket::NotifySessionClosed(Error);
+  TCustomTlsWSocket::NotifySessionClosed(Error);
 }
 
 void TCustomLineWSocket::ResetToDefaults() {
-  TCustomSocksWSocket::ResetToDefaults();
+  TCustomTlsWSocket::ResetToDefaults();
   // Bytes of a connection whose closure was not reported are not the next one's.
   FreeLineBuffer();
 }

@@ -97,11 +97,19 @@ void TCustomWSocket::Flush() {
 
 std::uint32_t TCustomWSocket::TrafficTick() {
   // The platform's queue drains as the peer takes the bytes, with no event: a
-  // shorter queue than at the last look is bytes that moved.
+  // shorter queue than at the last look is bytes that moved. They moved when
+  // the peer acknowledged them, which may be long before this look (a look
+  // that a deadline wakes up for would otherwise count its own waiting).
   unsigned long unsent = 0;
   if (FState == TSocketState::wsConnected && FType == SOCK_STREAM && ioctlsocket(FHSocket, FIONWRITE, &unsent) == 0) {
-    if (unsent < FPlatformUnsent) FTrafficTick = GetTickCount();
+    if (unsent < FPlatformUnsent) {
+      const long age = AcknowledgementAge(FHSocket);
+      const std::uint32_t moved = GetTickCount() - static_cast<std::uint32_t>(age > 0 ? age : 0);
+      if (FTrafficTick == 0 || static_cast<std::int32_t>(moved - FTrafficTick) > 0) FTrafficTick = moved;
+    }
     FPlatformUnsent = unsent;
+  } else {
+    FPlatformUnsent = 0;  // nothing is queued on no connection, and a new one starts empty
   }
   return FTrafficTick;
 }

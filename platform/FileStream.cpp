@@ -56,9 +56,11 @@ FileStream::FileStream(std::string_view fileName, UINT mode) : fileName_(fileNam
   const auto native = NativePath(fileName_);
   if (!native) throw EFileError(failure + "no drive holds this path");
 
-  // Non-blocking, so that opening a pipe never waits for its other end.
-  const int common = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   const bool wantsRead = access != fmOpenWrite, wantsWrite = access != fmOpenRead;
+  // Non-blocking, so that opening a pipe never waits for its other end. A
+  // file written is never reached through a link, which could make a name in
+  // one folder grow or replace a file anywhere else; reading may follow one.
+  const int common = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (wantsWrite ? O_NOFOLLOW : 0);
   if (create)
     fd_ = ::open(native->c_str(), O_RDWR | O_CREAT | common, 0666);
   else if (!wantsWrite)
@@ -67,7 +69,7 @@ FileStream::FileStream(std::string_view fileName, UINT mode) : fileName_(fileNam
     fd_ = ::open(native->c_str(), O_RDWR | common);
   // Writing alone is enough where reading is not allowed.
   if (fd_ < 0 && errno == EACCES && access == fmOpenWrite) fd_ = ::open(native->c_str(), O_WRONLY | common);
-  if (fd_ < 0) throw EFileError(failure + Why(errno));
+  if (fd_ < 0) throw EFileError(failure + (errno == ELOOP && wantsWrite ? "it is a symbolic link" : Why(errno)));
   canRead_ = wantsRead;
 
   struct stat st;

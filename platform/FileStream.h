@@ -43,7 +43,8 @@ class EFileError : public std::runtime_error {
 
 class FileStream {
  public:
-  // fileName in the system's form (platform/Paths.h). Only regular files open.
+  // fileName in the system's form (platform/Paths.h). Only regular files open,
+  // and an open for writing refuses a name that is a symbolic link.
   // Throws EFileError. A create that a share mode refuses leaves an existing
   // file untouched.
   FileStream(std::string_view fileName, UINT mode);

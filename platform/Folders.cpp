@@ -193,6 +193,28 @@ BOOL MoveFileExA(const char* existingFileName, const char* newFileName, DWORD fl
   return ::rename(source.c_str(), target.c_str()) == 0;
 }
 
+BOOL CopyFileSecurity(const char* fromFileName, const char* toFileName) {
+  const auto from = NativeFolderAndName(fromFileName ? fromFileName : "");
+  const auto to = NativeFolderAndName(toFileName ? toFileName : "");
+  if (!from || !to || from->name.empty() || to->name.empty()) return 0;
+  struct stat source;
+  if (::lstat(NativePath(*from).c_str(), &source) != 0 || !S_ISREG(source.st_mode)) return 0;
+  const int fd = ::open(NativePath(*to).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return 0;
+  // The owner where the user may give the file away (as root), else the
+  // group where the user belongs to it; a group the file cannot have gets
+  // none of the group's rights. The rights go last, since a change of owner
+  // clears some. Set-user and set-group bits are not carried over to
+  // contents they were never given for.
+  mode_t mode = source.st_mode & 0777;
+  if (::fchown(fd, source.st_uid, source.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), source.st_gid) != 0)
+    mode &= ~static_cast<mode_t>(S_IRWXG);
+  struct stat target;
+  const bool given = ::fstat(fd, &target) == 0 && S_ISREG(target.st_mode) && ::fchmod(fd, mode) == 0;
+  ::close(fd);
+  return given;
+}
+
 UINT GetWindowsDirectoryA(char* buffer, UINT size) {
   if (!QCoreApplication::instance()) return 0;
   return CopyToBuffer(WindowsPath(QCoreApplication::applicationDirPath().toStdString()), buffer, size);

@@ -70,6 +70,12 @@ BOOL DeleteFileA(const char* fileName);
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x01;
 BOOL MoveFileExA(const char* existingFileName, const char* newFileName, DWORD flags);
 
+// Gives a file what another has beside its contents: its access rights, and
+// its owner and group where the user may give them (a new copy that is to
+// replace the other). False when the rights could not be given or either
+// file is no regular file (a link included).
+BOOL CopyFileSecurity(const char* fromFileName, const char* toFileName);
+
 // A folder that exists and shows the plain folder icon: the program's folder,
 // in Windows form where a drive covers it.
 UINT GetWindowsDirectoryA(char* buffer, UINT size);

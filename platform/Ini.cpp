@@ -134,12 +134,23 @@ std::optional<IniFile> Load(const std::string& fileName) {
   return file;
 }
 
-// Writes the lines to a new file and renames it over the old one. A new file is
-// readable by its owner only: the profile file holds passwords.
-bool Save(const IniFile& file) {
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The file's rights let nobody but its owner at it.
+bool OwnerOnly(const std::string& path) {
+  constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                              QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                              QFileDevice::WriteOther | QFileDevice::ExeOther;
+  return !(QFileInfo(QString::fromStdString(path)).permissions() & others);
+}
+
+// Writes the lines to a new file and renames it over the old one. A new file,
+// and one that holds a secret, is readable by its owner only: the profile file
+// holds passwords.
+bool Save(const IniFile& file, bool secret) {
   QSaveFile out(QString::fromStdString(file.path));
   if (!out.open(QIODevice::WriteOnly)) return false;
-  if (!file.existed) out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  if (!file.existed || secret) out.setPermissions(kOwnerOnly);
   for (const auto& line : file.lines) {
     out.write(line.data(), static_cast<qint64>(line.size()));
     out.write("\n", 1);
@@ -157,14 +168,16 @@ std::string GetPrivateProfileStringA(const std::string& section, const std::stri
   return value.substr(0, kProfileStringLimit);
 }
 
-bool WritePrivateProfileStringA(const std::string& section, const std::string& key, const std::string& value,
-                                const std::string& fileName) {
+namespace {
+
+bool WriteValue(const std::string& section, const std::string& key, const std::string& value,
+                const std::string& fileName, bool secret) {
   if (HasLineBreakOrNul(section) || HasLineBreakOrNul(value) || !StorableKey(key)) return false;
   auto file = Load(fileName);
   if (!file) return false;
   const std::string entry = std::string(Trim(key)) + '=' + StoredValue(value);
   if (const auto at = file->FindEntry(section, key)) {
-    if (ReadValue(file->ParseLine(*at).value) == value) return true;
+    if (ReadValue(file->ParseLine(*at).value) == value && !(secret && !OwnerOnly(file->path))) return true;
     file->lines[*at] = entry + file->newLineEnd;
   } else if (const auto sections = file->Sections(section); !sections.empty()) {
     // After the section's last non-blank line, so blank lines stay before the next header.
@@ -176,7 +189,24 @@ bool WritePrivateProfileStringA(const std::string& section, const std::string& k
     file->Insert(file->lines.size(), '[' + std::string(Trim(section)) + ']');
     file->Insert(file->lines.size(), entry);
   }
-  return Save(*file);
+  return Save(*file, secret);
+}
+
+}  // namespace
+
+bool WritePrivateProfileStringA(const std::string& section, const std::string& key, const std::string& value,
+                                const std::string& fileName) {
+  return WriteValue(section, key, value, fileName, false);
+}
+
+bool WritePrivateProfileSecretA(const std::string& section, const std::string& key, const std::string& value,
+                                const std::string& fileName) {
+  return WriteValue(section, key, value, fileName, true);
+}
+
+bool ProfileSectionExists(const std::string& section, const std::string& fileName) {
+  const auto file = Load(fileName);
+  return file && !file->Sections(section).empty();
 }
 
 bool EraseProfileSection(const std::string& section, const std::string& fileName) {
@@ -187,7 +217,7 @@ bool EraseProfileSection(const std::string& section, const std::string& fileName
   for (auto it = sections.rbegin(); it != sections.rend(); ++it)
     file->lines.erase(file->lines.begin() + static_cast<std::ptrdiff_t>(it->first),
                       file->lines.begin() + static_cast<std::ptrdiff_t>(it->second));
-  return Save(*file);
+  return Save(*file, false);
 }
 
 }  // namespace platform

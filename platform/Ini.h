@@ -28,6 +28,15 @@ std::string GetPrivateProfileStringA(const std::string& section, const std::stri
 bool WritePrivateProfileStringA(const std::string& section, const std::string& key, const std::string& value,
                                 const std::string& fileName);
 
+// As WritePrivateProfileStringA, for a value that others must not read (a
+// password): the file is afterwards readable and writable by its owner only,
+// whatever rights it had before, also when it held the value already.
+bool WritePrivateProfileSecretA(const std::string& section, const std::string& key, const std::string& value,
+                                const std::string& fileName);
+
+// The file holds a section of that name (which may hold no key).
+bool ProfileSectionExists(const std::string& section, const std::string& fileName);
+
 // Removes every section of that name with all its lines. A missing file or
 // section is left as it is. False when the file cannot be read or replaced.
 bool EraseProfileSection(const std::string& section, const std::string& fileName);

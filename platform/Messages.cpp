@@ -68,13 +68,11 @@ class WindowObject : public QObject {
 
   // Called once the handle is gone from the table: no message reaches the
   // handler any more. A window destroyed by its own handler goes when that
-  // handler has returned, since the handler is still running.
+  // handler has returned, since the handler is still running. Not by a deferred
+  // delete: the handler's own waits would deliver that, under its feet.
   void Release() {
     released_ = true;
-    if (dispatching_ > 0)
-      deleteLater();
-    else
-      delete this;
+    if (dispatching_ == 0) delete this;
   }
 
  protected:
@@ -85,7 +83,7 @@ class WindowObject : public QObject {
     auto* m = static_cast<MessageEvent*>(e);
     ++dispatching_;
     RunGuarded([&] { handler_(m->msg, m->wParam, m->lParam); });
-    --dispatching_;
+    if (--dispatching_ == 0 && released_) delete this;
     return true;
   }
 

@@ -76,7 +76,8 @@ std::optional<UINT> DefaultDriveType(const MountEntry& mount, bool removableDevi
 }
 
 bool IsRemovableDevice(const std::string& source) {
-  if (source.rfind("/dev/", 0) != 0) return false;
+  // No file's name holds a NUL byte, so such a source names no device either.
+  if (source.rfind("/dev/", 0) != 0 || source.find('\0') != std::string::npos) return false;
   const QString name = QFileInfo(QFileInfo(QString::fromStdString(source)).canonicalFilePath()).fileName();
   if (name.isEmpty()) return false;
   // A partition's own folder has no "removable"; its disk's folder, one up, has.

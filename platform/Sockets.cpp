@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -431,6 +432,17 @@ int ioctlsocket(SOCKET s, unsigned long cmd, unsigned long* arg) {
   }
   if (cmd == FIONBIO) return 0;  // sockets here never block
   return Fail(WSAEINVAL);
+}
+
+long AcknowledgementAge(SOCKET s) {
+  auto rec = Find(s);
+  if (!rec) return -1;
+  tcp_info info{};
+  socklen_t len = sizeof info;
+  if (::getsockopt(rec->fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 ||
+      len < offsetof(tcp_info, tcpi_last_ack_recv) + sizeof info.tcpi_last_ack_recv)
+    return -1;
+  return static_cast<long>(info.tcpi_last_ack_recv);
 }
 
 int getsockname(SOCKET s, sockaddr* addr, int* addrLen) {

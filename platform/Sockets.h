@@ -115,6 +115,10 @@ int getsockopt(SOCKET s, int level, int optName, void* optVal, int* optLen);
 constexpr unsigned long FIONWRITE = TIOCOUTQ;
 // FIONREAD (bytes readable now), FIONWRITE and FIONBIO.
 int ioctlsocket(SOCKET s, unsigned long cmd, unsigned long* arg);
+// Milliseconds since the peer of a stream connection last acknowledged
+// anything, which is when it last took bytes of the send queue (FIONWRITE)
+// if the queue shrank since; -1 when the platform cannot tell.
+long AcknowledgementAge(SOCKET s);
 int getsockname(SOCKET s, sockaddr* addr, int* addrLen);
 int getpeername(SOCKET s, sockaddr* addr, int* addrLen);
 

@@ -5,14 +5,12 @@
 namespace session {
 namespace {
 
-constexpr std::string_view kScheme = "ftp://";
-
-bool HasFtpScheme(std::string_view url) {
-  if (url.size() < kScheme.size()) return false;
-  for (std::size_t i = 0; i < kScheme.size(); ++i) {
+bool HasScheme(std::string_view url, std::string_view scheme) {
+  if (url.size() < scheme.size()) return false;
+  for (std::size_t i = 0; i < scheme.size(); ++i) {
     char c = url[i];
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kScheme[i]) return false;
+    if (c != scheme[i]) return false;
   }
   return true;
 }
@@ -49,9 +47,11 @@ void SplitUrlPath(std::string_view path, FtpUrl& url) {
 }  // namespace
 
 std::optional<FtpUrl> ParseFtpUrl(std::string_view text) {
-  if (!HasFtpScheme(text)) return std::nullopt;
-  text.remove_prefix(kScheme.size());
   FtpUrl url;
+  url.Implicit = HasScheme(text, "ftps://");
+  if (!url.Implicit && !HasScheme(text, "ftp://")) return std::nullopt;
+  text.remove_prefix(url.Implicit ? 7 : 6);
+  if (url.Implicit) url.Port = "990";
 
   // The login ends at the last "@" before the path, so that an unencoded "@"
   // in a user name or password does not cut the host short.
@@ -74,6 +74,23 @@ std::optional<FtpUrl> ParseFtpUrl(std::string_view text) {
   return url;
 }
 
+std::optional<TextSpan> UrlPasswordSpan(std::string_view url) {
+  const auto scheme = url.find("://");
+  if (scheme == std::string_view::npos) return std::nullopt;
+  const std::size_t start = scheme + 3;
+  const std::string_view authority = url.substr(start, url.find('/', start) - start);
+  const auto at = authority.rfind('@');
+  const auto colon = authority.substr(0, at == std::string_view::npos ? 0 : at).find(':');
+  if (at == std::string_view::npos || colon == std::string_view::npos || colon + 1 == at) return std::nullopt;
+  return TextSpan{start + colon + 1, at - colon - 1};
+}
+
+std::string MaskUrlPassword(std::string_view url) {
+  std::string masked(url);
+  if (const auto password = UrlPasswordSpan(url)) masked.replace(password->Start, password->Length, "****");
+  return masked;
+}
+
 std::string PercentDecode(std::string_view text) {
   std::string decoded;
   decoded.reserve(text.size());
@@ -90,9 +107,13 @@ std::string PercentDecode(std::string_view text) {
 
 StartArguments ParseStartArguments(std::vector<std::string> arguments) {
   StartArguments start;
-  start.Passive = !arguments.empty() && arguments.front() == "--passive";
-  if (start.Passive) arguments.erase(arguments.begin());
-  start.Arguments = std::move(arguments);
+  auto first = arguments.begin();
+  for (; first != arguments.end(); ++first) {
+    bool& option = *first == "--passive" ? start.Passive : start.Tls;
+    if ((*first != "--passive" && *first != "--tls") || option) break;
+    option = true;
+  }
+  start.Arguments.assign(first, arguments.end());
   return start;
 }
 

@@ -116,7 +116,7 @@ void TForm1::FormCreate() {
   State.TransferActive = false;
   PortEdit->setText("21");
   SaveProfileCB->setChecked(true);
-  ForceLowerCB->setChecked(true);
+  ForceLowerCB->setChecked(false);
   AutoDirCB->setChecked(true);
   State.Connected = false;
   session::ProfileView view = CurrentProfile();
@@ -200,7 +200,7 @@ void TForm1::NewSiteButClick() {
   UserNameEdit->clear();
   PasswordEdit->clear();
   PortEdit->setText("21");
-  ForceLowerCB->setChecked(true);
+  ForceLowerCB->setChecked(false);
   AutoDirCB->setChecked(true);
   PassiveCB->setChecked(false);
   if (SaveProfileCB->isChecked()) UpdateProfile();
@@ -298,7 +298,12 @@ bool TForm1::ParseFtpUrl() {
   const std::string& argument = State.CommandLine.front();
   const auto url = session::ParseFtpUrl(argument);
   if (!url) {
-    platform::ShowMessage("\"" + argument + "\" is not an ftp:// address.");
+    platform::ShowMessage("\"" + session::MaskUrlPassword(argument) + "\" is not an ftp:// address.");
+    return false;
+  }
+  // The login window has no encryption to set yet: such a start must not go on in plain text.
+  if (url->Implicit || State.CommandLineTls) {
+    platform::ShowMessage("An encrypted session (--tls, ftps://) cannot be started from the command line yet.");
     return false;
   }
   State.UrlUser = url->User;

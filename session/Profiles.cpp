@@ -68,12 +68,17 @@ class ProfileFile {
   void WriteString(const std::string& section, const std::string& key, const std::string& value) const {
     if (!platform::WritePrivateProfileStringA(section, key, value, fileName_)) ThrowUnwritable();
   }
+  // The file's rights then keep everyone else out.
+  void WriteSecret(const std::string& section, const std::string& key, const std::string& value) const {
+    if (!platform::WritePrivateProfileSecretA(section, key, value, fileName_)) ThrowUnwritable();
+  }
   void WriteInteger(const std::string& section, const std::string& key, std::int32_t value) const {
     WriteString(section, key, std::to_string(value));
   }
   void WriteBool(const std::string& section, const std::string& key, bool value) const {
     WriteString(section, key, value ? "1" : "0");
   }
+  bool HasSection(const std::string& section) const { return platform::ProfileSectionExists(section, fileName_); }
   void EraseSection(const std::string& section) const {
     if (!platform::EraseProfileSection(section, fileName_)) ThrowUnwritable();
   }
@@ -125,7 +130,9 @@ void ReadProfile(ProfileView& view, const std::string& name, const std::string& 
   view.UserNameEdit = file.ReadString(name, "UserName", {});
   view.PasswordEdit = StrDecrypt(Base64Decode(file.ReadString(name, "Password", {})));
   view.PortEdit = std::to_string(file.ReadInteger(name, "Port", kDefaultPort));
-  view.ForceLowerCB = file.ReadBool(name, "ForceLower", true);
+  // Unchecked unless asked for: on Linux names differ by case. A site stored
+  // without the key was stored while the box started checked.
+  view.ForceLowerCB = file.ReadBool(name, "ForceLower", !name.empty() && file.HasSection(name));
   view.AutoDirCB = file.ReadBool(name, "AutoDir", true);
   view.PassiveCB = file.ReadBool(name, "Passive", false);
 }
@@ -153,7 +160,8 @@ void UpdateProfile(ProfileView& view, const std::string& ProfileFileName) {
   file.WriteString(name, "InitialLocalDir", view.InitialLocalDirEdit);
   file.WriteString(name, "InitialDir", view.InitialDirEdit);
   file.WriteString(name, "UserName", view.UserNameEdit);
-  file.WriteString(name, "Password", Base64Encode(StrEncrypt(view.PasswordEdit)));
+  // The cipher's key is no secret: the file's rights are what protects the password.
+  file.WriteSecret(name, "Password", Base64Encode(StrEncrypt(view.PasswordEdit)));
   const auto port = ParseInteger(view.PortEdit);
   if (!port) throw ProfileError("'" + view.PortEdit + "' is not a valid integer value");
   file.WriteInteger(name, "Port", *port);

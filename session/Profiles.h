@@ -39,7 +39,7 @@ struct ProfileView {
   std::string PortEdit = "21";
   std::string InitialLocalDirEdit;
   std::string InitialDirEdit;
-  bool ForceLowerCB = true;
+  bool ForceLowerCB = false;
   bool AutoDirCB = true;
   bool PassiveCB = false;  // a profile stored without it is active
 };

@@ -4,6 +4,7 @@
 // holds a reference to it, and a test starts from a fresh one.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct SessionState {
   std::vector<std::string> CommandLine;
   // "--passive" came before the URL: the command-line start uses passive mode.
   bool CommandLinePassive = false;
+  // "--tls" before the URL: explicit TLS, required.
+  bool CommandLineTls = false;
 
   bool Connected = false;           // a session is logged in
   std::uint16_t LastErrorCode = 0;  // result code of the last failed request; 0 after a reset
@@ -30,10 +33,12 @@ struct SessionState {
   QTreeWidgetItem* RemoteRoot = nullptr;
 
   // The listing line last parsed: the entry's name as the server gave it, its
-  // size and date as the line shows them, and whether it is a folder.
+  // size and date as the line shows them, the date's moment for sorting (none
+  // without a date), and whether it is a folder.
   std::string EntryName;
   std::string EntrySize;
   std::string EntryDate;
+  std::optional<std::int64_t> EntryTime;
   bool EntryIsDir = false;
 
   // The parts of the command-line URL; UrlUser also keeps the user name that

@@ -4,6 +4,7 @@
 // transfer (answered No, or unsafe to write) is passed over here, in a loop.
 
 #include <QPersistentModelIndex>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <charconv>
@@ -71,6 +72,8 @@ void TForm1::DownloadAll() {
     platform::ShowMessage("Select a folder in the local tree to download into.");
     return;
   }
+  // However the run ends, the local list shows what arrived, and only that.
+  const auto refill = qScopeGuard([this] { FillLocalList(TransferForm.LocalListView, TransferForm.LocalDirTree); });
   SetChosenType();
   QueueCount = static_cast<int>(FileQueue.size());
   TransferForm.AddLog("Filenames count: " + std::to_string(QueueCount));

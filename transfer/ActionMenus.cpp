@@ -1,11 +1,14 @@
 // The file actions' context menus and keys on the three views. A menu shows
 // its entries enabled as things stand when it opens; a key checks the same
 // when pressed, so neither starts anything while a request, listing, transfer
-// or action runs.
+// or action runs. A menu's entry runs once the menu has closed and its own
+// handling of the click or key has returned: the entry's dialog and waits let
+// messages through, and one of them deletes the menu.
 
 #include <QKeyEvent>
 #include <QMenu>
 
+#include "controls/DirTree.h"
 #include "platform/RunGuarded.h"
 #include "transfer/FileActions.h"
 #include "transfer/Transferunit.h"
@@ -29,6 +32,7 @@ TFileActions::TFileActions(TTransferForm& Form) : QObject(&Form), Form(Form) {
     });
     view->installEventFilter(this);
   }
+  Form.LocalDirTree->installEventFilter(this);
 }
 
 QMenu* TFileActions::MakeMenu(QTreeWidget* View) {
@@ -67,7 +71,8 @@ QMenu* TFileActions::MakeMenu(QTreeWidget* View) {
     QAction* action = menu->addAction(QString::fromUtf8(command.caption));
     action->setEnabled(command.enabled);
     if (command.run)
-      connect(action, &QAction::triggered, this, [this, run = command.run] { platform::RunGuarded([&] { (this->*run)(); }); });
+      connect(action, &QAction::triggered, this,
+              [this, run = command.run] { platform::RunGuardedLater(this, [this, run] { (this->*run)(); }); });
   }
   return menu;
 }
@@ -85,6 +90,8 @@ bool TFileActions::eventFilter(QObject* Watched, QEvent* Event) {
     if (key == Qt::Key_Delete) run = &TFileActions::RemoveRemoteFolder;
     if (key == Qt::Key_F5) run = &TFileActions::RefreshRemote;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) run = &TFileActions::OpenRemoteFolder;
+  } else if (Watched == Form.LocalDirTree) {
+    if (key == Qt::Key_F5) run = &TFileActions::RefreshLocal;
   } else if (Watched == Form.LocalListView) {
     if (key == Qt::Key_F2) run = &TFileActions::RenameLocalFile;
     if (key == Qt::Key_Delete) run = &TFileActions::DeleteLocalFiles;

@@ -79,7 +79,6 @@ void TTransferForm::CopyDroppedItems(QTreeWidget* Source, QTreeWidget* Target) {
     for (int i = 0; i < Target->topLevelItemCount() && !present; ++i)
       present = RemoteName(Target->topLevelItem(i)) == name;
     if (present || FState.LastErrorCode != 0) continue;
-    Target->addTopLevelItem(
-        MakeListItem(name, item->text(1).toStdString(), item->text(2).toStdString(), item->icon(0)));
+    Target->addTopLevelItem(CopyListItem(item));
   }
 }

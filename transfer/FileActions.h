@@ -1,12 +1,13 @@
 #pragma once
 // What the user does to files and folders besides moving them: rename, delete,
 // new folder, remove folder and refresh, from the views' context menus and
-// keys (F2, Delete, F5, Enter). A remote action sends one request at a time
-// through the login window's client, each ending in the dispatcher like every
-// other request; a failure that the dispatcher leaves without a message box is
-// shown here, and the folder is listed again afterwards. The local actions
-// work on the selected local folder; a deleted file goes to the desktop's trash.
-// Nothing starts while a listing, a transfer or another action runs.
+// keys (F2, Delete, F5, Enter; F5 on the local tree too). A remote action
+// sends one request at a time through the login window's client, each ending
+// in the dispatcher like every other request; a failure that the dispatcher
+// leaves without a message box is shown here, and the folder is listed again
+// afterwards. The local actions work on the selected local folder; a deleted
+// file goes to the desktop's trash. Nothing starts while a listing, a transfer
+// or another action runs.
 
 #include <QObject>
 

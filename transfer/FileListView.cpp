@@ -75,14 +75,11 @@ void TFileListView::dropEvent(QDropEvent* event) {
   // The transfers run once the drag has ended, so the pointer is free meanwhile.
   const QPointer<QObject> source = event->source();
   const std::vector<std::string> files = source ? std::vector<std::string>() : DroppedLocalFiles(event->mimeData());
-  QMetaObject::invokeMethod(
-      this,
-      [this, source, files, fromList = source != nullptr] {
-        if (fromList) {
-          if (source && OnDragDrop) platform::RunGuarded([&] { OnDragDrop(this, source); });
-        } else if (OnFilesDropped) {
-          platform::RunGuarded([&] { OnFilesDropped(this, files); });
-        }
-      },
-      Qt::QueuedConnection);
+  platform::RunGuardedLater(this, [this, source, files, fromList = source != nullptr] {
+    if (fromList) {
+      if (source && OnDragDrop) OnDragDrop(this, source);
+    } else if (OnFilesDropped) {
+      OnFilesDropped(this, files);
+    }
+  });
 }

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QPersistentModelIndex>
 
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "ftp/Ftpcli.h"
@@ -10,6 +12,7 @@
 #include "platform/Icons.h"
 #include "platform/Paths.h"
 #include "session/FlagHold.h"
+#include "transfer/ColumnSort.h"
 #include "transfer/ListingParser.h"
 #include "transfer/Transferunit.h"
 
@@ -19,33 +22,61 @@ namespace {
 constexpr int kRemoteNameRole = Qt::UserRole;
 constexpr int kListedRole = Qt::UserRole + 1;
 
-// The whole file; empty when it cannot be read.
-std::string ReadWholeFile(const std::string& path) {
+// Hands each line of the file to take, read a line end at a time: a listing
+// is never held whole beside the entries made of it. Nothing when the file
+// cannot be read.
+void ForEachLine(const std::string& path, const std::function<void(std::string_view)>& take) {
   const auto native = platform::NativePath(path);
-  if (!native) return {};
+  if (!native) return;
   QFile file(QString::fromStdString(*native));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll().toStdString();
+  if (!file.open(QIODevice::ReadOnly)) return;
+  // A piece up to a line feed holds CR LF, lone CRs and lone LFs as the whole text would.
+  while (!file.atEnd()) {
+    const QByteArray piece = file.readLine();
+    if (piece.isEmpty()) return;
+    for (const std::string_view line : transfer::SplitListingLines(std::string_view(piece.constData(), piece.size())))
+      take(line);
+  }
 }
 
-// A remote item: its texts shown, its name kept as listed. Both views sort by
-// caption; comparing the captions directly spares the generic comparison's
-// copies, which dominate the sort of a large listing.
+// An item of either view: its texts shown, its name kept as listed, and what
+// a list's columns sort by. The tree sorts by caption; so does a list's Name
+// column, and the others where their keys are equal. Comparing the captions
+// directly spares the generic comparison's copies, which dominate the sort of
+// a large listing.
 class TRemoteItem : public QTreeWidgetItem {
  public:
-  TRemoteItem(const std::string& name, std::initializer_list<const std::string*> more, const QIcon& icon)
-      : QTreeWidgetItem(UserType), Caption(platform::FromAnsi(name)) {
+  // A folder of the tree.
+  TRemoteItem(const std::string& name, const QIcon& icon) : QTreeWidgetItem(UserType), Caption(platform::FromAnsi(name)) {
     setText(0, Caption);
-    int column = 1;
-    for (const std::string* text : more) setText(column++, platform::FromAnsi(*text));
-    setData(0, kRemoteNameRole, QByteArray::fromStdString(name));
+    // The bytes as listed, where the caption does not give them back (a name
+    // that is not UTF-8); kept for every name, they would be a second copy of each.
+    if (Caption.toUtf8() != QByteArrayView(name.data(), static_cast<qsizetype>(name.size())))
+      setData(0, kRemoteNameRole, QByteArray::fromStdString(name));
     setIcon(0, icon);
+  }
+  // A file of a list.
+  TRemoteItem(const std::string& name, const std::string& size, const std::string& date, const QIcon& icon,
+              std::optional<std::int64_t> time)
+      : TRemoteItem(name, icon) {
+    setText(1, platform::FromAnsi(size));
+    setText(2, platform::FromAnsi(date));
+    Size = transfer::SizeKey(size);
+    Time = time;
   }
 
   bool operator<(const QTreeWidgetItem& other) const override {
     if (other.type() != UserType) return QTreeWidgetItem::operator<(other);
-    return Caption < static_cast<const TRemoteItem&>(other).Caption;
+    const auto& that = static_cast<const TRemoteItem&>(other);
+    const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+    if (column == 1 && Size != that.Size) return Size < that.Size;
+    if (column == 2 && Time != that.Time) return Time < that.Time;
+    return Caption < that.Caption;
   }
+
+  // Unknown sizes and times sort before every known one.
+  std::optional<std::uint64_t> Size;
+  std::optional<std::int64_t> Time;
 
  private:
   const QString Caption;
@@ -77,11 +108,11 @@ void ChangeDirAndList(TTransferForm& Form, TFtpClient& FtpClient1, const std::st
 }
 
 void LoadListingFile(TTransferForm& Form, QTreeWidgetItem* Node) {
-  const std::string text = ReadWholeFile(Form.State().TempDir + kListingFileName);
   if (Node) Node->setData(0, kListedRole, true);
   TListingLoad load(Form, Node);
-  for (const std::string_view line : transfer::SplitListingLines(text))
+  ForEachLine(Form.State().TempDir + kListingFileName, [&](std::string_view line) {
     if (line.size() >= 20 && Form.ParseDirEntry(line)) load.AddListingEntry();
+  });
 }
 
 bool WasListed(const QTreeWidgetItem* Node) { return Node->data(0, kListedRole).toBool(); }
@@ -114,7 +145,7 @@ void TListingLoad::AddListingEntry() {
   const std::string& name = state.EntryName;
   if (name == "." || name == "..") return;
   if (state.EntryIsDir) {
-    if (Node && Folders.insert(name).second) NewFolders.append(new TRemoteItem(name, {}, FolderIcon));
+    if (Node && Folders.insert(name).second) NewFolders.append(new TRemoteItem(name, FolderIcon));
     return;
   }
   // The icon of the name's type; the file need not exist here.
@@ -124,12 +155,18 @@ void TListingLoad::AddListingEntry() {
                                platform::SHGFI_USEFILEATTRIBUTES);
   const auto [icon, added] = FileIcons.try_emplace(info.iIcon);
   if (added && Form.ImageListSmall) icon->second = Form.ImageListSmall->Icon(info.iIcon);
-  NewFiles.append(MakeListItem(name, state.EntrySize, state.EntryDate, icon->second));
+  NewFiles.append(MakeListItem(name, state.EntrySize, state.EntryDate, icon->second, state.EntryTime));
 }
 
 QTreeWidgetItem* MakeListItem(const std::string& name, const std::string& size, const std::string& date,
-                              const QIcon& icon) {
-  return new TRemoteItem(name, {&size, &date}, icon);
+                              const QIcon& icon, std::optional<std::int64_t> time) {
+  return new TRemoteItem(name, size, date, icon, time);
+}
+
+QTreeWidgetItem* CopyListItem(const QTreeWidgetItem* Item) {
+  const auto* item = dynamic_cast<const TRemoteItem*>(Item);
+  return MakeListItem(RemoteName(Item), Item->text(1).toStdString(), Item->text(2).toStdString(), Item->icon(0),
+                      item ? item->Time : std::nullopt);
 }
 
 std::string RemotePathOf(const QTreeWidgetItem* Node) {
@@ -152,7 +189,7 @@ QTreeWidgetItem* RenameRemoteNode(QTreeWidgetItem* Node, const std::string& Name
   // The caption a node sorts by is fixed when it is made, so a new node takes its place.
   QTreeWidgetItem* parent = Node->parent();
   if (!parent) return Node;  // the root is the host, never a folder
-  auto* renamed = new TRemoteItem(Name, {}, Node->icon(0));
+  auto* renamed = new TRemoteItem(Name, Node->icon(0));
   renamed->setData(0, kListedRole, Node->data(0, kListedRole));
   renamed->addChildren(Node->takeChildren());
   const bool expanded = Node->isExpanded();

@@ -6,7 +6,9 @@
 #include <QIcon>
 #include <QList>
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -67,9 +69,14 @@ std::string RemotePathOf(const QTreeWidgetItem* Node);
 std::string RemotePathOfSelection(const TTransferForm& Form);
 
 // A list item of either list: the name shown and kept byte for byte, the size
-// and date texts, the icon. Items of a list sort by their shown name.
+// and date texts, the icon, and the moment of the date (see ColumnSort.h;
+// none when unknown). Items of a list sort by the column whose header was
+// clicked last: the shown name, the size as a number, the moment; the name
+// decides between equal sizes or moments.
 QTreeWidgetItem* MakeListItem(const std::string& name, const std::string& size, const std::string& date,
-                              const QIcon& icon);
+                              const QIcon& icon, std::optional<std::int64_t> time);
+// A new item like Item, for the other list.
+QTreeWidgetItem* CopyListItem(const QTreeWidgetItem* Item);
 
 // The name of a remote tree node or list item as the server listed it, byte
 // for byte (the text shown differs for names that are not UTF-8).

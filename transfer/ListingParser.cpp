@@ -2,21 +2,18 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
+
+#include "transfer/ListingDate.h"
+#include "transfer/ListingTime.h"
 
 namespace transfer {
 
 namespace {
 
-struct Field {
-  std::size_t begin = 0;
-  std::string_view text;
-};
-
-// Enough fields for the longest Unix layout (device numbers and group) up to
-// the start of the name.
-constexpr std::size_t kMaxFields = 10;
-using Fields = std::array<Field, kMaxFields>;
+// Enough fields for the longest Unix-like layout up to the start of the name:
+// type, three more, a device's two numbers, a date of four fields.
+constexpr std::size_t kMaxFields = 12;
+using Fields = std::array<ListingField, kMaxFields>;
 
 // The blank-separated fields at the start of the line; returns their number.
 std::size_t SplitFields(std::string_view line, Fields& fields) {
@@ -31,48 +28,28 @@ std::size_t SplitFields(std::string_view line, Fields& fields) {
   return count;
 }
 
-bool IsDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (const char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-// The value of one or two digits within [low, high], or -1.
-int SmallNumber(std::string_view text, int low, int high) {
-  if (text.size() < 1 || text.size() > 2 || !IsDigits(text)) return -1;
-  const int value = text.size() == 1 ? text[0] - '0' : (text[0] - '0') * 10 + (text[1] - '0');
-  return value >= low && value <= high ? value : -1;
-}
-
-// The fields' texts joined by single blanks.
-std::string Joined(std::initializer_list<std::string_view> texts) {
+std::string Joined(const ListingField* fields, std::size_t count) {
   std::string joined;
-  for (const auto text : texts) {
-    if (!joined.empty()) joined += ' ';
-    joined += text;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i) joined += ' ';
+    joined += fields[i].text;
   }
   return joined;
 }
 
-// ASCII only, whatever the locale: the words compared are ASCII.
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
+std::int64_t TimeOf(const ListedDate& date, std::int64_t now) {
+  const int year = date.year ? date.year : YearOfUndated(date.month, date.day, date.hour, date.minute, now);
+  return CivilSeconds(year, date.month, date.day, date.hour, date.minute, date.second);
 }
 
-// "H:MM" or "HH:MM" with the hour up to maxHour.
-bool IsClock(std::string_view text, int minHour, int maxHour) {
-  const std::size_t colon = text.find(':');
-  return colon != std::string_view::npos && SmallNumber(text.substr(0, colon), minHour, maxHour) >= 0 &&
-         text.size() - colon == 3 && SmallNumber(text.substr(colon + 1), 0, 59) >= 0;
+// The name from the field where it starts; a link's ends before " -> ".
+std::string NameFrom(std::string_view line, const ListingField& first, EntryKind kind) {
+  std::string_view name = line.substr(first.begin);
+  if (kind == EntryKind::Link) name = name.substr(0, name.find(" -> "));
+  return std::string(name);
 }
 
-// --- Unix layout ---
+// --- Unix-like lines ---
 
 // "drwxr-xr-x", "-rw-r--r--+", "crw-rw-rw-": a type and nine permission
 // characters, maybe followed by a mark for extended attributes.
@@ -84,100 +61,139 @@ bool IsTypeAndPermissions(std::string_view text) {
   return text.size() == 10 || kMarks.find(text[10]) != std::string_view::npos;
 }
 
-bool IsMonth(std::string_view text) {
-  static constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  for (const auto month : kMonths)
-    if (EqualsIgnoringCase(text, month)) return true;
-  return false;
+// "33.5k", "1.2M", "12K", "3G", maybe with a "B".
+bool IsSizeWithUnit(std::string_view text) {
+  if (!text.empty() && (text.back() == 'B' || text.back() == 'b')) text.remove_suffix(1);
+  if (text.size() < 2 || std::string_view("kKmMgGtT").find(text.back()) == std::string_view::npos) return false;
+  text.remove_suffix(1);
+  const std::size_t point = text.find('.');
+  return IsDigits(text.substr(0, point)) && (point == std::string_view::npos || IsDigits(text.substr(point + 1)));
 }
 
-bool IsTimeOrYear(std::string_view text) { return IsClock(text, 0, 23) || (text.size() == 4 && IsDigits(text)); }
+bool IsSize(std::string_view text) { return IsDigits(text) || IsSizeWithUnit(text); }
 
 // "4," before "1": the major and minor numbers of a device file.
-bool IsDeviceNumbers(const Field& major, const Field& minor) {
-  return major.text.size() > 1 && major.text.back() == ',' &&
-         IsDigits(major.text.substr(0, major.text.size() - 1)) && IsDigits(minor.text);
+bool IsDeviceNumbers(std::string_view major, std::string_view minor) {
+  return major.size() > 1 && major.back() == ',' && IsDigits(major.substr(0, major.size() - 1)) && IsDigits(minor);
 }
 
-// Cuts " -> target" from a link's name: the first " ->" after the name's
-// first character.
-void DropLinkTarget(std::string& name) {
-  if (name.size() <= 4) return;
-  const std::size_t arrow = name.find(" ->", 1);
-  if (arrow != std::string::npos) name.resize(arrow);
-}
+struct UnixSize {
+  std::string text;
+  std::size_t fieldsBefore = 0;  // between the type and the size
+};
 
-std::optional<ListingEntry> ParseUnix(std::string_view line, const Fields& f, std::size_t count) {
-  if (!IsTypeAndPermissions(f[0].text)) return std::nullopt;
-  const bool device = f[0].text[0] == 'b' || f[0].text[0] == 'c';
-  // The month stands after link count, owner, [group,] size or device numbers.
-  for (std::size_t m = 4; m <= 6 && m + 3 < count; ++m) {
-    if (!IsMonth(f[m].text) || SmallNumber(f[m + 1].text, 1, 31) < 0 || !IsTimeOrYear(f[m + 2].text)) continue;
-    std::string size;
-    if (device && IsDeviceNumbers(f[m - 2], f[m - 1]))
-      size = line.substr(f[m - 2].begin, f[m - 1].begin + f[m - 1].text.size() - f[m - 2].begin);
-    else if (m == 5 || (m == 4 && IsDigits(f[3].text)))
-      size = f[m - 1].text;
-    else  // an extra field that is no device number: an unknown layout
-      return std::nullopt;
-
-    ListingEntry entry;
-    entry.size = std::move(size);
-    entry.date = Joined({f[m].text, f[m + 1].text, f[m + 2].text});
-    entry.name = line.substr(f[m + 3].begin);
-    const char type = Lower(line[0]);
-    entry.isDir = type == 'd';
-    if (type == 'l' && entry.name.find('.') == std::string::npos) {
-      entry.isDir = true;
-      DropLinkTarget(entry.name);
-    }
-    return entry;
-  }
+// The size that ends just before field k, where a date would start.
+std::optional<UnixSize> SizeBefore(std::string_view line, const Fields& f, std::size_t k, bool device) {
+  if (device && k >= 3 && IsDeviceNumbers(f[k - 2].text, f[k - 1].text))
+    return UnixSize{std::string(line.substr(f[k - 2].begin, f[k - 1].begin + f[k - 1].text.size() - f[k - 2].begin)),
+                    k - 3};
+  const std::string_view text = f[k - 1].text;
+  if (IsSize(text)) return UnixSize{std::string(text), k - 2};
+  // A long group name and the size run together ("staff1234567"), after the
+  // link count and the owner.
+  const std::size_t digits = text.size() - std::min(text.find_last_not_of("0123456789") + 1, text.size());
+  if (k == 4 && digits > 0 && digits < text.size() && IsDigits(f[1].text))
+    return UnixSize{std::string(text.substr(text.size() - digits)), 2};
   return std::nullopt;
 }
 
-// --- DOS layout ---
-
-// "03-14-99" or "03-14-1999".
-bool IsDosDate(std::string_view text) {
-  return (text.size() == 8 || text.size() == 10) && text[2] == '-' && text[5] == '-' &&
-         SmallNumber(text.substr(0, 2), 1, 12) >= 0 && SmallNumber(text.substr(3, 2), 1, 31) >= 0 &&
-         IsDigits(text.substr(6));
+// Whether the text where a name would start begins like a date that this
+// parser does not know ("Eki 14", "14 Eki", "12:30:15", "14-Eki"): such a
+// line is no entry.
+bool StartsLikeADate(const ListingField* f, std::size_t count) {
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto isWord = [](std::string_view text) {
+    return text.size() <= 12 && text.find_first_of("0123456789") == std::string_view::npos;
+  };
+  for (std::size_t i = 0; i < std::min<std::size_t>(count, 3); ++i)
+    if (f[i].text.find(':') != std::string_view::npos) return true;
+  const std::string_view first = f[0].text;
+  if (count > 1 && isWord(first) && isDigit(f[1].text[0])) return true;  // a month name, a day
+  const std::size_t digits = std::min(first.find_first_not_of("0123456789"), first.size());
+  if (digits == 0 || digits > 4) return false;
+  if (count > 1 && digits <= 2 && first.size() - digits <= 1 && isWord(f[1].text)) return true;  // a day, a month
+  // Digits, a separator and a digit ("3/14", "2024.03"), or digits and a character beyond ASCII ("3月").
+  if (digits == first.size()) return false;
+  if (static_cast<unsigned char>(first[digits]) >= 0x80) return true;
+  return std::string_view("-/.").find(first[digits]) != std::string_view::npos && digits + 1 < first.size() &&
+         isDigit(first[digits + 1]);
 }
 
-// "12:30PM" or "12:30".
-bool IsDosTime(std::string_view text) {
-  if (text.size() > 2) {
-    const std::string_view suffix = text.substr(text.size() - 2);
-    if (EqualsIgnoringCase(suffix, "AM") || EqualsIgnoringCase(suffix, "PM"))
-      return IsClock(text.substr(0, text.size() - 2), 1, 12);
-  }
-  return IsClock(text, 0, 23);
-}
-
-std::optional<ListingEntry> ParseDos(std::string_view line, const Fields& f, std::size_t count) {
-  if (count < 4 || !IsDosDate(f[0].text) || !IsDosTime(f[1].text)) return std::nullopt;
+std::optional<ListingEntry> ParseUnix(std::string_view line, const Fields& f, std::size_t count, std::int64_t now) {
+  if (!IsTypeAndPermissions(f[0].text)) return std::nullopt;
+  const char type = LowerAscii(f[0].text[0]);
+  const EntryKind kind = type == 'd' ? EntryKind::Folder : type == 'l' ? EntryKind::Link : EntryKind::File;
+  const bool device = type == 'b' || type == 'c';
   ListingEntry entry;
-  entry.isDir = f[2].text == "<DIR>";
-  if (!entry.isDir) {
-    if (!IsDigits(f[2].text)) return std::nullopt;
-    entry.size = f[2].text;
+  entry.kind = kind;
+  // The date starts where the fields before it are a size and up to three
+  // others, the classic three (link count, owner, group) tried first, so that
+  // an owner or group that looks like a date is not taken for one.
+  for (const std::size_t k : {5, 6, 4, 3, 2}) {
+    if (k + 2 > count) continue;
+    auto size = SizeBefore(line, f, k, device);
+    if (!size || size->fieldsBefore > 3) continue;
+    const auto date = ReadUnixDate(&f[k], count - k);
+    if (!date || k + date->fields >= count) continue;
+    entry.size = std::move(size->text);
+    entry.date = Joined(&f[k], date->fields);
+    entry.time = TimeOf(*date, now);
+    entry.name = NameFrom(line, f[k + date->fields], kind);
+    return entry;
   }
-  entry.date = Joined({f[0].text, f[1].text});
-  entry.name = line.substr(f[3].begin);
+  // No date: link count, owner, maybe group, size, name.
+  if (count < 5 || !IsDigits(f[1].text)) return std::nullopt;
+  const std::size_t sizeAt = IsSize(f[4].text) && count > 5 ? 4 : IsSize(f[3].text) ? 3 : 0;
+  if (sizeAt == 0 || StartsLikeADate(&f[sizeAt + 1], count - sizeAt - 1)) return std::nullopt;
+  entry.size = f[sizeAt].text;
+  entry.name = NameFrom(line, f[sizeAt + 1], kind);
+  return entry;
+}
+
+// --- DOS and IIS lines ---
+
+// "1234", or with thousands separators ("1,234,567", "1.234", "1'234"):
+// the digits alone, or empty.
+std::string DosSize(std::string_view text) {
+  if (IsDigits(text)) return std::string(text);
+  const std::size_t first = std::min(text.find_first_not_of("0123456789"), text.size());
+  if (first == 0 || first > 3 || first == text.size()) return {};
+  const char separator = text[first];
+  if (separator != ',' && separator != '.' && separator != '\'') return {};
+  std::string digits(text.substr(0, first));
+  for (std::size_t pos = first; pos < text.size(); pos += 4) {
+    if (text[pos] != separator || pos + 4 > text.size() || !IsDigits(text.substr(pos + 1, 3))) return {};
+    digits += text.substr(pos + 1, 3);
+  }
+  return digits;
+}
+
+std::optional<ListingEntry> ParseDos(std::string_view line, const Fields& f, std::size_t count, std::int64_t now) {
+  const auto date = ReadDosDate(f.data(), count);
+  if (!date || date->fields + 2 > count) return std::nullopt;
+  const ListingField& sizeOrDir = f[date->fields];
+  ListingEntry entry;
+  if (EqualsIgnoringCase(sizeOrDir.text, "<DIR>")) {
+    entry.kind = EntryKind::Folder;
+  } else {
+    entry.size = DosSize(sizeOrDir.text);
+    if (entry.size.empty()) return std::nullopt;
+  }
+  entry.date = Joined(f.data(), date->fields);
+  entry.time = TimeOf(*date, now);
+  entry.name = NameFrom(line, f[date->fields + 1], entry.kind);
   return entry;
 }
 
 }  // namespace
 
-std::optional<ListingEntry> ParseListingLine(std::string_view line) {
-  // Both layouts start their first field at the line's first character.
+std::optional<ListingEntry> ParseListingLine(std::string_view line, std::int64_t now) {
+  // Both families start their first field at the line's first character.
   if (line.empty() || line[0] == ' ') return std::nullopt;
   Fields fields;
   const std::size_t count = SplitFields(line, fields);
-  if (auto entry = ParseUnix(line, fields, count)) return entry;
-  return ParseDos(line, fields, count);
+  if (line[0] >= '0' && line[0] <= '9') return ParseDos(line, fields, count, now);
+  return ParseUnix(line, fields, count, now);
 }
 
 std::vector<std::string_view> SplitListingLines(std::string_view text) {

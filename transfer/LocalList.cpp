@@ -9,6 +9,7 @@
 #include "platform/Folders.h"
 #include "platform/Icons.h"
 #include "session/LoginForm.h"
+#include "transfer/ColumnSort.h"
 #include "transfer/Katalogstyrning.h"
 #include "transfer/Transferunit.h"
 
@@ -21,8 +22,8 @@ constexpr int kEntriesPerYield = 20;
 int fillsStarted = 0;
 
 // The locale's short date, two blanks, its short time.
-std::string LocalDateText(const platform::FILETIME& time) {
-  const QDateTime local = platform::FileTimeToDateTime(time).toLocalTime();
+std::string LocalDateText(const QDateTime& time) {
+  const QDateTime local = time.toLocalTime();
   const QLocale locale;
   return (locale.toString(local.date(), QLocale::ShortFormat) + "  " +
           locale.toString(local.time(), QLocale::ShortFormat))
@@ -52,8 +53,9 @@ void FillLocalList(QTreeWidget* ListView, TDirTree* DirTree) {
           platform::SHGFI_SYSICONINDEX | platform::SHGFI_SMALLICON | platform::SHGFI_USEFILEATTRIBUTES));
       if (info.iIcon != 0 && icons) {
         const std::uint64_t size = (std::uint64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow;
-        items.append(MakeListItem(name, std::to_string(size), LocalDateText(entry.ftLastWriteTime),
-                                  icons->Icon(info.iIcon)));
+        const QDateTime written = platform::FileTimeToDateTime(entry.ftLastWriteTime);
+        items.append(MakeListItem(name, std::to_string(size), LocalDateText(written), icons->Icon(info.iIcon),
+                                  transfer::LocalClockMoment(written)));
       }
     }
     if (count % kEntriesPerYield == 0) {

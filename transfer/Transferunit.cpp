@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <ctime>
+
 #include "controls/CentreOnScreen.h"
 #include "controls/HandCursor.h"
 #include "controls/PixelFont.h"
@@ -75,12 +77,15 @@ void TTransferForm::SetUpControls() {
 
   for (QTreeWidget* list : {RemoteListView, LocalListView}) {
     list->setFont(PixelFont("Arial", 12));
+    // Size and date keep their widths; the name takes what the list has to spare.
     list->header()->resizeSection(0, 350);
     list->header()->resizeSection(1, 130);
     list->header()->resizeSection(2, 140);
-    // Kept sorted by name; the headers do not re-sort.
+    list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // Sorted by name at first; a click on a header sorts by its column, a
+    // second one the other way round.
+    list->setSortingEnabled(true);
     list->sortByColumn(0, Qt::AscendingOrder);
-    list->header()->setSectionsClickable(false);
   }
   RemoteTreeView->sortByColumn(0, Qt::AscendingOrder);
   connect(RemoteTreeView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
@@ -152,8 +157,9 @@ void TTransferForm::BindHandlers() {
   bind(SpeedButton4, &TTransferForm::SpeedButton4Click);
   bind(SpeedButton5, &TTransferForm::SpeedButton5Click);
   bind(SpeedButton6, &TTransferForm::SpeedButton6Click);
-  connect(Exit1, &QAction::triggered, this, [this] { platform::RunGuarded([this] { Exit1Click(); }); });
-  connect(About1, &QAction::triggered, this, [this] { platform::RunGuarded([this] { About1Click(); }); });
+  // A menu's entry runs once the menu's own handling of the click or key has returned.
+  connect(Exit1, &QAction::triggered, this, [this] { platform::RunGuardedLater(this, [this] { Exit1Click(); }); });
+  connect(About1, &QAction::triggered, this, [this] { platform::RunGuardedLater(this, [this] { About1Click(); }); });
   connect(&Timer1, &QTimer::timeout, this, [this] { platform::RunGuarded([this] { Timer1Timer(); }); });
   // A folder clicked while the session is gone: the user hears of it, once
   // the click is over (connecting again empties the tree it came from).
@@ -234,13 +240,23 @@ void TTransferForm::SetAboutForm(TAboutForm* Form) { AboutForm = Form; }
 void TTransferForm::ParseDir() {}
 
 bool TTransferForm::ParseDirEntry(std::string_view line) {
-  auto entry = transfer::ParseListingLine(line);
+  auto entry = transfer::ParseListingLine(line, std::time(nullptr));
   const bool listed = entry.has_value();
   if (!listed) entry.emplace();
   FState.EntryName = std::move(entry->name);
   FState.EntrySize = std::move(entry->size);
   FState.EntryDate = std::move(entry->date);
-  FState.EntryIsDir = entry->isDir;
+  FState.EntryTime = entry->time;
+  // Until the views show links as such: a link whose text (name, arrow and
+  // target) holds no "." is taken for a folder, another for a file; either
+  // goes by its own name.
+  bool folder = entry->kind == transfer::EntryKind::Folder;
+  if (entry->kind == transfer::EntryKind::Link) {
+    const std::size_t text = line.find(FState.EntryName + " -> ");
+    folder = (text == std::string_view::npos ? std::string_view(FState.EntryName) : line.substr(text)).find('.') ==
+             std::string_view::npos;
+  }
+  FState.EntryIsDir = folder;
   return listed;
 }
 

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <string>
 
+#include "platform/Ini.h"
 #include "session/Profiles.h"
+#include "session/TrustedCertificates.h"
 #include "tests/support/FileText.h"
+#include "tests/support/TestCertificates.h"
 
 namespace {
 
@@ -23,6 +27,10 @@ class KavoSite : public ::testing::Test {
 
   std::string Program() const { return dir_.filePath("client").toStdString(); }
   std::string ProfileFile() const { return dir_.filePath("client.ini").toStdString(); }
+  std::string TrustFile() const { return dir_.filePath("client-certificates.ini").toStdString(); }
+  std::string Encryption(const std::string& site) const {
+    return platform::GetPrivateProfileStringA(site, "Encryption", "<none>", ProfileFile());
+  }
 
   // Runs the tool on the stand-in program; its exit code, with stderr in error.
   int Run(QStringList arguments, std::string& error) {
@@ -75,6 +83,7 @@ TEST_F(KavoSite, AddsTheProfileBesideTheUsersSitesAndShowsItFirst) {
   EXPECT_EQ(view.InitialLocalDirEdit, "C:\\downloads");
   EXPECT_TRUE(view.PassiveCB);
   EXPECT_TRUE(view.AutoDirCB);
+  EXPECT_FALSE(view.ForceLowerCB) << "names differ by case on Linux";
 
   session::ReadProfile(view, "HOME", ProfileFile());
   EXPECT_EQ(view.HostNameEdit, "home.example");
@@ -109,8 +118,37 @@ TEST_F(KavoSite, WithoutAProfileFileTheFileIsCreatedWithTheOneProfile) {
   EXPECT_EQ(view.HostNameEdit, "127.0.0.1");
 }
 
+TEST_F(KavoSite, StoresTheSitesEncryptionAndTrustsItsCertificateForItsHostAndPort) {
+  WriteFileText(ProfileFile(), kUserSites);
+  const peers::ServerIdentity identity(peers::ServerIdentity::Kind::SelfSigned);
+  std::string error;
+  ASSERT_EQ(Run({"demo", "--host", "127.0.0.1", "--port", "40021", "--encryption", "2", "--trust-certificate",
+                 identity.CertificateFile()},
+                error),
+            0)
+      << error;
+  EXPECT_EQ(Encryption("DEMO"), "2");
+  EXPECT_EQ(Encryption("WORK"), "<none>") << "the user's sites stay as they were";
+
+  const auto trusted = session::FindTrustedCertificate(TrustFile(), "127.0.0.1", 40021);
+  ASSERT_TRUE(trusted);
+  EXPECT_EQ(trusted->Fingerprint, identity.Fingerprint());
+  EXPECT_EQ(trusted->Subject, "O=Kavo tests, CN=127.0.0.1");
+  EXPECT_EQ(trusted->Issuer, trusted->Subject);
+  EXPECT_FALSE(session::FindTrustedCertificate(TrustFile(), "127.0.0.1", 21)) << "for that port only";
+  EXPECT_EQ(QFile::permissions(QString::fromStdString(TrustFile())),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+
+  // Stored again without the options, the site is plain and the certificate stays trusted.
+  ASSERT_EQ(Run({"demo", "--host", "127.0.0.1", "--port", "40021"}, error), 0) << error;
+  EXPECT_EQ(Encryption("DEMO"), "0");
+  EXPECT_TRUE(session::FindTrustedCertificate(TrustFile(), "127.0.0.1", 40021));
+}
+
 TEST_F(KavoSite, BadArgumentsAreRefusedAndTheFileIsLeftAsItWas) {
   WriteFileText(ProfileFile(), kUserSites);
+  const QString notACertificate = dir_.filePath("client");
+  const QString missing = dir_.filePath("missing.pem");
   const struct {
     QStringList arguments;
     std::string error;
@@ -119,12 +157,20 @@ TEST_F(KavoSite, BadArgumentsAreRefusedAndTheFileIsLeftAsItWas) {
       {{"demo", "--port", "70000"}, "kavo-site: not a port: 70000\n"},
       {{" ", "--port", "21"}, "kavo-site: the profile name is empty\n"},
       {{"profiles", "--port", "21"}, "kavo-site: 'PROFILES' cannot be a site profile name\n"},
+      {{"demo", "--encryption", "4"}, "kavo-site: not an encryption (0 to 3): 4\n"},
+      {{"demo", "--encryption", "tls"}, "kavo-site: not an encryption (0 to 3): tls\n"},
+      {{"demo", "--host", "127.0.0.1", "--trust-certificate", notACertificate},
+       "kavo-site: no certificate in " + notACertificate.toStdString() + "\n"},
+      {{"demo", "--host", "127.0.0.1", "--trust-certificate", missing},
+       "kavo-site: no certificate in " + missing.toStdString() + "\n"},
+      {{"demo", "--trust-certificate", missing}, "kavo-site: a trusted certificate needs the site's --host\n"},
   };
   for (const auto& c : cases) {
     std::string error;
     EXPECT_EQ(Run(c.arguments, error), 2) << c.arguments.join(' ').toStdString();
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(ReadFileText(ProfileFile()), kUserSites);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(TrustFile())));
   }
 }
 

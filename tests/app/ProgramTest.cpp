@@ -69,10 +69,15 @@ TEST_F(Program, CreatesItsWindowsInOrderAndBindsThem) {
   const QObjectList children = transfer->children();
   EXPECT_LT(children.indexOf(program->AboutForm), children.indexOf(login)) << "the About window before the login window";
   TestDialogs().Clear();
-  // Help/About shows the About window modally.
-  QTimer::singleShot(0, program->AboutForm, [this] { program->AboutForm->OKBtn->click(); });
+  // Help/About shows the About window modally, once the menu's own handling of the click has returned.
+  QTimer closeAbout;
+  QObject::connect(&closeAbout, &QTimer::timeout, program->AboutForm, [this] {
+    if (program->AboutForm->isVisible()) program->AboutForm->OKBtn->click();
+  });
+  closeAbout.start(10);
   transfer->About1->trigger();
-  EXPECT_EQ(program->AboutForm->result(), QDialog::Accepted);
+  EXPECT_FALSE(program->AboutForm->isVisible());
+  EXPECT_TRUE(peers::WaitUntil([this] { return program->AboutForm->result() == QDialog::Accepted; }));
 }
 
 TEST_F(Program, WithoutArgumentsTheLoginWindowFollowsTheFirstShow) {
@@ -107,6 +112,11 @@ TEST_F(Program, OneArgumentFillsTheLoginFieldsAndNothingElse) {
   EXPECT_EQ(loginShown, 0);
   EXPECT_FALSE(program->State.Connected);
   EXPECT_TRUE(TestDialogs().History().empty());
+  // The user goes on with New, which shows the login window on the URL's server.
+  transfer->SpeedButton6->click();
+  EXPECT_EQ(loginShown, 1);
+  EXPECT_EQ(login->HostNameEdit->text(), "ftp.example.net");
+  EXPECT_EQ(login->SiteCB->currentText(), "UNTITLED");
 }
 
 TEST_F(Program, AnArgumentThatIsNoFtpUrlStartsAsWithoutArguments) {

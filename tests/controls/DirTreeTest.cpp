@@ -1,5 +1,6 @@
 #include "controls/DirTree.h"
 
+#include <QDir>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
@@ -198,6 +199,38 @@ TEST_F(DirTree, ExpandingReadsSortedSubFoldersAndProbesEachOfThem) {
   EXPECT_EQ(PathOf(box->child(1)), "C:\\BOX\\BETA\\");
   EXPECT_TRUE(TDirTree::NodeData(box)->ChildrenRead);
   EXPECT_FALSE(TDirTree::NodeData(box->child(1))->ChildrenRead) << "children are probed, not read";
+}
+
+TEST_F(DirTree, ExpandingAgainReadsTheFolderAgain) {
+  Tree().OpenPath("C:\\DATA\\SUB\\");
+  QTreeWidgetItem* c = Node("C:\\");
+  QTreeWidgetItem* data = Node("C:\\DATA\\");
+  ASSERT_TRUE(c->isExpanded() && data->isExpanded());
+  Expand("C:\\EMPTY\\");  // read, and found without sub-folders
+  EXPECT_FALSE(HasExpandButton(Node("C:\\EMPTY\\")));
+
+  // Made and removed by another program meanwhile.
+  MakeFolder(c_ + "/Beta");
+  MakeFolder(c_ + "/Empty/Inner");
+  MakeFolder(c_ + "/zeta");
+  c->setExpanded(false);
+  changes_.clear();
+  c->setExpanded(true);
+  EXPECT_EQ(Captions(Tree(), c), (std::vector<std::string>{"Beta", "Data", "Empty", "zeta"})) << "sorted in";
+  EXPECT_EQ(Node("C:\\DATA\\"), data) << "a folder still there keeps its node";
+  EXPECT_TRUE(data->isExpanded());
+  EXPECT_EQ(Tree().GetSelectedPath(), "C:\\DATA\\SUB\\");
+  EXPECT_TRUE(HasExpandButton(Node("C:\\EMPTY\\"))) << "probed again";
+  EXPECT_TRUE(changes_.empty());
+
+  // The selected folder's parent is removed: the selection moves to the node read again.
+  QDir(QString::fromStdString(c_ + "/Data")).removeRecursively();
+  c->setExpanded(false);
+  c->setExpanded(true);
+  EXPECT_EQ(Captions(Tree(), c), (std::vector<std::string>{"Beta", "Empty", "zeta"}));
+  EXPECT_EQ(Tree().GetSelectedPath(), "C:\\");
+  EXPECT_EQ(changes_, std::vector<std::string>{"C:\\"});
+  EXPECT_EQ(Tree().ChangeLock(), 0);
 }
 
 TEST_F(DirTree, RecycleBinsStayVisibleWithoutTheirContents) {
@@ -595,6 +628,22 @@ TEST_F(DirTree, ADeviceChangeDuringAReloadAddsNoDriveTwice) {
   Tree().Reload();
   peers::Settle(50);
   EXPECT_EQ(Captions(Tree()), (std::vector<std::string>{" (C:)", " (D:)"}));
+}
+
+TEST_F(DirTree, AReloadAskedForDuringAReloadAddsNoDriveTwice) {
+  Tree().OpenPath("c:\\data");
+  AddDrive('D');
+  // F5 pressed while the tree reads the drives again: the key waits in the
+  // queue until the reload lets messages through.
+  int nested = 0;
+  QMetaObject::invokeMethod(
+      &Tree(), [&] { ++nested, Tree().Reload(); }, Qt::QueuedConnection);
+  Tree().Reload();
+  peers::Settle(50);
+  EXPECT_EQ(nested, 1);
+  EXPECT_EQ(Captions(Tree()), (std::vector<std::string>{" (C:)", " (D:)"}));
+  EXPECT_EQ(Tree().GetSelectedPath(), "C:\\DATA\\");
+  EXPECT_EQ(Tree().ChangeLock(), 0);
 }
 
 TEST_F(DirTree, ADestroyedTreeHearsOfNoMoreDeviceChanges) {

@@ -3,23 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <filesystem>
 #include <iterator>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "session/Profiles.h"
 #include "tests/support/DemoServer.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FileText.h"
+#include "tests/support/ProgramCopy.h"
 #include "tests/support/XWindows.h"
 #include "tests/support/XvfbDisplay.h"
 
@@ -37,16 +35,7 @@ class ProgramOnX : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     ASSERT_TRUE(display_.Start());
     // A program file of its own, so that its profile file (beside it) is this test's.
-    QDir().mkpath(dir_.filePath("bin"));
-    for (const char* name : {"KavosFTP", "libadvert.so"}) {
-      const std::filesystem::path from = (QCoreApplication::applicationDirPath() + "/" + name).toStdString();
-      const std::filesystem::path to = dir_.filePath(QString("bin/") + name).toStdString();
-      std::error_code linked;
-      std::filesystem::create_hard_link(from, to, linked);
-      if (linked) {
-        ASSERT_TRUE(std::filesystem::copy_file(from, to)) << from;
-      }
-    }
+    ASSERT_TRUE(peers::CopyProgram(dir_.filePath("bin")));
     QDir().mkpath(dir_.filePath("drive/downloads"));
     QDir().mkpath(dir_.filePath("runtime"));
     QFile::setPermissions(dir_.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -5,12 +5,10 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
-#include <filesystem>
-#include <system_error>
-
 #include "platform/Messages.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/ProgramCopy.h"
 
 namespace {
 
@@ -36,16 +34,7 @@ void UserFlow::SetUp() {
   ASSERT_TRUE(QDir().mkpath(output_));
 
   // A program file of its own, so that its profile file (beside it) is this test's.
-  ASSERT_TRUE(QDir().mkpath(dir_.filePath("bin")));
-  for (const char* name : {"KavosFTP", "libadvert.so"}) {
-    const std::filesystem::path from = (QCoreApplication::applicationDirPath() + "/" + name).toStdString();
-    const std::filesystem::path to = dir_.filePath(QString("bin/") + name).toStdString();
-    std::error_code linked;
-    std::filesystem::create_hard_link(from, to, linked);
-    if (linked) {
-      ASSERT_TRUE(std::filesystem::copy_file(from, to)) << from;
-    }
-  }
+  ASSERT_TRUE(peers::CopyProgram(dir_.filePath("bin")));
   for (const char* folder : {"drive/downloads", "runtime", "desktop", "home"})
     ASSERT_TRUE(QDir().mkpath(dir_.filePath(folder)));
   QFile::setPermissions(dir_.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -58,6 +58,23 @@ TEST(FtpReplyParsing, IntegersQuotedStringsAndReplyLines) {
     EXPECT_EQ(ClassifyReplyLine(c.text, code), c.kind) << c.text;
     EXPECT_EQ(code, c.code) << c.text;
   }
+  struct SizeCase {
+    std::string text;
+    std::optional<std::int64_t> size;
+  } sizes[] = {{"213 1024", 1024}, {"213  5000000000 ", 5000000000}, {"213", std::nullopt},
+               {"213 -5", std::nullopt}, {"213 none", std::nullopt}};
+  for (const auto& c : sizes) EXPECT_EQ(ParseSizeReply(c.text), c.size) << c.text;
+  struct AnnouncedCase {
+    std::string text;
+    std::optional<std::int64_t> size;
+  } announced[] = {{"150 Opening BINARY mode data connection for big (1000 bytes).", 1000},
+                   {"150 Opening data connection for a (b) (77 Bytes)", 77},
+                   {"150 Opening data connection for f (12  BYTES)", 12},
+                   {"150 File status okay. About to open data connection.", std::nullopt},
+                   {"150 Opening (12 bytes", std::nullopt},
+                   {"150 Opening (x bytes)", std::nullopt},
+                   {"150 (12 kbytes)", std::nullopt}};
+  for (const auto& c : announced) EXPECT_EQ(ParseAnnouncedSize(c.text), c.size) << c.text;
 }
 
 TEST(FtpControl, MultiLineRepliesAreJudgedOnTheirLastLine) {
@@ -231,6 +248,17 @@ TEST_F(FtpSession, LineBreaksInArgumentsAreRefusedBeforeAnythingIsSent) {
   peers::Settle(200);
   EXPECT_EQ(server.Commands(), (Lines{"USER anna", "PASS secret"}));
   EXPECT_EQ(c->State(), TFtpClientState::ftpStateReady);
+  // The refusal of a password names the command, never a part of the password.
+  FtpTestClient unconnected;
+  for (FtpTestClient* client : {&c, &unconnected}) {
+    (*client)->SetPassWord("se\ncret");
+    try {
+      client == &c ? (*client)->PassAsync() : (*client)->ConnectAsync();
+      ADD_FAILURE() << "not refused";
+    } catch (const FtpException& e) {
+      EXPECT_STREQ(e.what(), "Command contains a line break: PASS");
+    }
+  }
 }
 
 TEST_F(FtpSession, LinesEndingInLfAloneOrHoldingANulAreRead) {

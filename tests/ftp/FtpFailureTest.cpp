@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFileInfo>
 
 #include <memory>
+#include <utility>
 
 #include "FtpTestClient.h"
 #include "LocalFaults.h"
@@ -277,7 +282,7 @@ TEST_F(FtpFailure, ANewFileKeepsWhatArrivedAndGoesWhenNothingDid) {
   ASSERT_TRUE(server.WaitDone());
 }
 
-TEST_F(FtpFailure, ASizeAnnouncedIn150IsNoLimitAndMemoryStaysFlat) {
+TEST_F(FtpFailure, ADownloadLongerThanAnnouncedIsReadWithFlatMemoryAndFails) {
   std::string data(32 << 20, '\0');
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 + i / 4096);
   Session().Expect("RETR big").Reply("150 Opening BINARY mode data connection for big (1000 bytes)")
@@ -287,9 +292,217 @@ TEST_F(FtpFailure, ASizeAnnouncedIn150IsNoLimitAndMemoryStaysFlat) {
   c->SetLocalFileName(Path("big"));
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);
-  EXPECT_TRUE(c->Get()) << c->ErrorMessage();
+  EXPECT_FALSE(c->Get());
   getrusage(RUSAGE_SELF, &after);
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 8 * 1024) << "kilobytes more at the peak";
-  EXPECT_TRUE(Read("big") == data) << "all of it is saved";
+  EXPECT_EQ(c.events.back(), "done GetAsync 500");
+  EXPECT_EQ(c->ErrorMessage(), "received 33554432 of 1000 bytes");
+  EXPECT_TRUE(Read("big") == data) << "the announced size does not cut the reading short; a new file keeps it all";
+  ASSERT_TRUE(server.WaitDone());
+}
+
+TEST_F(FtpFailure, ABinaryDownloadThatEndsShortOfOrBeyondItsAnnouncedSizeFails) {
+  const auto retrieve = [&](const std::string& firstReply) -> FakeFtpServer& {
+    return server.ExpectPrefix("PORT 127,0,0,1,").Reply("200 Port ok").Expect("RETR f").Reply(firstReply)
+        .ConnectData();
+  };
+  LogIn().Expect("SIZE f").Reply("213 10");
+  retrieve("150 Opening").SendData("12345").CloseData().Reply("226 Done");
+  retrieve("150 Opening BINARY mode data connection for f (10 bytes)").SendData("123456789012").CloseData()
+      .Reply("226 Done");
+  // The reply to RETR is the later word on the size.
+  server.Expect("SIZE f").Reply("213 10");
+  retrieve("150 Opening BINARY mode data connection for f (5 bytes)").SendData("abcde").CloseData()
+      .Reply("226 Done");
+  // Text mode, whose line ends may change on the way.
+  retrieve("150 Opening ASCII mode data connection for f (10 bytes)").SendData("text\r\n").CloseData()
+      .Reply("226 Done");
+  // Stopped on request: what was moved is the result.
+  server.Expect("SIZE f").Reply("213 10");
+  retrieve("150 Opening").SendData("cut").Pause(200).Reply("226 Done");
+  Connect();
+  Write("f", "precious");
+  c->SetHostFileName("f");
+  c->SetLocalFileName(Path("f"));
+
+  EXPECT_TRUE(c->Size());
+  EXPECT_FALSE(c->Get());
+  EXPECT_EQ(c.events.back(), "done GetAsync 500");
+  EXPECT_EQ(c->ErrorMessage(), "received 5 of 10 bytes");
+  EXPECT_TRUE(c.Logged("! received 5 of 10 bytes"));
+  EXPECT_FALSE(c->Get()) << "announced in the reply to RETR";
+  EXPECT_EQ(c.events.back(), "done GetAsync 500");
+  EXPECT_EQ(c->ErrorMessage(), "received 12 of 10 bytes");
+  EXPECT_EQ(Read("f"), "precious") << "the file replaced is kept";
+  EXPECT_EQ(Entries(), (Lines{"f"}));
+
+  EXPECT_TRUE(c->Size());
+  EXPECT_TRUE(c->Get()) << c->ErrorMessage();
+  EXPECT_EQ(Read("f"), "abcde");
+  c->SetBinary(false);
+  EXPECT_TRUE(c->Get()) << c->ErrorMessage();
+  EXPECT_EQ(Read("f"), "text\r\n");
+  c->SetBinary(true);
+  EXPECT_TRUE(c->Size());
+  c->OnProgress = [](QObject*, std::int64_t, bool& abort) { abort = true; };
+  EXPECT_TRUE(c->Get()) << c->ErrorMessage();
+  EXPECT_EQ(Read("f"), "text\r\n");
+  ASSERT_TRUE(server.WaitDone());
+}
+
+TEST_F(FtpFailure, AResumeThatTheServerSendsFromTheStartFailsAndTheFileGoesBack) {
+  const auto resume = [&](const std::string& bytes) -> FakeFtpServer& {
+    // The size in the reply counts the whole file, as vsftpd's does.
+    return server.Expect("SIZE f").Reply("213 10").ExpectPrefix("PORT 127,0,0,1,").Reply("200 Port ok")
+        .Expect("REST 5").Reply("350 Restarting at 5").Expect("RETR f")
+        .Reply("150 Opening BINARY mode data connection for f (10 bytes)").ConnectData().SendData(bytes)
+        .CloseData().Reply("226 Done");
+  };
+  LogIn();
+  resume("0123456789");
+  resume("56789");
+  Connect();
+  Write("f", "01234");
+  c->SetHostFileName("f");
+  c->SetLocalFileName(Path("f"));
+  EXPECT_TRUE(c->Size());
+  EXPECT_FALSE(c->RestGet());
+  EXPECT_EQ(c.events.back(), "done RestGetAsync 500");
+  EXPECT_EQ(c->ErrorMessage(), "received 15 of 10 bytes");
+  EXPECT_EQ(Read("f"), "01234") << "cut back to what it held before the resume";
+  EXPECT_TRUE(c->Size());
+  EXPECT_TRUE(c->RestGet()) << c->ErrorMessage();
+  EXPECT_EQ(Read("f"), "0123456789");
+  ASSERT_TRUE(server.WaitDone());
+}
+
+TEST_F(FtpFailure, AnUploadWhoseFileChangesWhileItIsSentFails) {
+  const auto store = [&]() -> FakeFtpServer& {
+    return server.ExpectPrefix("PORT 127,0,0,1,").Reply("200 Port ok").Expect("STOR up").Reply("150 Go")
+        .ConnectData().ReceiveDataUntilClosed().Reply("226 Stored");
+  };
+  LogIn();
+  store();
+  store();
+  Connect();
+  c->SetHostFileName("up");
+  c->SetLocalFileName(Path("up"));
+  struct Case {
+    const char* what;
+    std::string changedTo;
+    std::string message;
+  } cases[] = {{"shortened", "0123", "4 of 10 bytes sent"}, {"lengthened", "0123456789abcd", "14 of 10 bytes sent"}};
+  std::string sent;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    Write("up", "0123456789");
+    // Before the first block is read, another program rewrites the file.
+    bool changed = false;
+    c->OnProgress = [&](QObject*, std::int64_t, bool&) {
+      if (!std::exchange(changed, true)) Write("up", k.changedTo);
+    };
+    EXPECT_FALSE(c->Put());
+    EXPECT_EQ(c.events.back(), "done PutAsync 500");
+    EXPECT_EQ(c->ErrorMessage(), "Local file " + Path("up") + " changed while it was sent: " + k.message);
+    sent += k.changedTo;
+  }
+  ASSERT_TRUE(server.WaitDone());
+  EXPECT_EQ(server.ReceivedData(), sent);
+}
+
+TEST_F(FtpFailure, AListingStopsAtItsBoundAndLeavesNoListingFile) {
+  const std::string tooLong = "Listing too long (more than 1000000 lines or 256 MiB)";
+  const auto list = [&]() -> FakeFtpServer& {
+    return server.ExpectPrefix("PORT 127,0,0,1,").Reply("200 Port ok").Expect("LIST").Reply("150 Here it comes")
+        .ConnectData();
+  };
+  // A million lines, the last without its line end, are still a listing.
+  std::string million;
+  for (int i = 1; i < 1000000; ++i) million += "x\r\n";
+  million += "last";
+  LogIn();
+  list().SendData(million).CloseData().Reply("226 Done");
+  // Lines without end, then one line without end.
+  list().SendDataUntilClosed("-rw-r--r--   1 owner    group    1 Mar 14 12:30 f\r\n").Reply("426 Aborted");
+  list().SendDataUntilClosed(std::string(1 << 20, 'x')).Reply("226 Done");
+  Connect();
+  c->SetHostFileName("");
+  c->SetLocalFileName(Path("ftpdir.txt"));
+  EXPECT_TRUE(c->Dir()) << c->ErrorMessage();
+  EXPECT_EQ(Read("ftpdir.txt").size(), million.size());
+  EXPECT_FALSE(c->Dir());
+  EXPECT_EQ(c.events.back(), "done DirAsync 500");
+  EXPECT_EQ(c->ErrorMessage(), tooLong);
+  EXPECT_TRUE(c.Logged("! " + tooLong));
+  EXPECT_EQ(Entries(), Lines{}) << "neither the listing cut short nor the one before it is left";
+  // Shown line by line rather than written, so that the test writes no 256 MiB file.
+  c->SetLocalFileName("");
+  c->SetDisplayFileFlag(true);
+  EXPECT_FALSE(c->Dir());
+  EXPECT_EQ(c.events.back(), "done DirAsync 500");
+  EXPECT_EQ(c->ErrorMessage(), tooLong);
+  EXPECT_EQ(c->ByteCount() >> 20, 256) << "it stopped at the bound, not far beyond";
+  ASSERT_TRUE(server.WaitDone());
+}
+
+TEST_F(FtpFailure, ALocalFileThatIsALinkIsNeverWrittenThrough) {
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(elsewhere.isValid());
+  const std::string outside(30, 'o');
+  {
+    QFile file(elsewhere.filePath("outside"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(outside.data(), 30) == 30);
+  }
+  ASSERT_TRUE(QFile::link(elsewhere.filePath("outside"), dir.filePath("linked")));
+  ASSERT_TRUE(QFile::link(elsewhere.filePath("new"), dir.filePath("dangling")));
+  // The resume is refused before RETR is sent, and so are the plain downloads.
+  LogIn().ExpectPrefix("PORT 127,0,0,1,").Reply("200 Port ok").Expect("REST 30").Reply("350 Restarting at 30")
+      .ExpectPrefix("PORT 127,0,0,1,").Reply("200 Port ok").ExpectPrefix("PORT 127,0,0,1,").Reply("200 Port ok");
+  Connect();
+  c->SetHostFileName("f");
+  c->SetLocalFileName(Path("linked"));
+  EXPECT_FALSE(c->RestGet());
+  EXPECT_EQ(c.events.back(), "done RestGetAsync 550");
+  EXPECT_TRUE(c.Logged("! Cannot open file \"" + Path("linked") + "\": it is a symbolic link"));
+  EXPECT_FALSE(c->Get());
+  EXPECT_EQ(c.events.back(), "done GetAsync 550");
+  c->SetLocalFileName(Path("dangling"));
+  EXPECT_FALSE(c->Get());
+  EXPECT_EQ(c.events.back(), "done GetAsync 550");
+  ASSERT_TRUE(server.WaitDone());
+  EXPECT_EQ(Read("linked"), outside) << "the file the link leads to is as it was";
+  EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath("new")));
+  EXPECT_TRUE(QFileInfo(dir.filePath("linked")).isSymLink());
+  EXPECT_TRUE(QFileInfo(dir.filePath("dangling")).isSymLink());
+  EXPECT_EQ(Entries(), (Lines{"linked"})) << "no partial copy beside them";
+}
+
+TEST_F(FtpFailure, AReplacedFileKeepsItsAccessRightsAndOwnerFromTheStart) {
+  Session().Expect("RETR f").Reply("150 Opening").ConnectData().SendData("new").CloseData().Reply("226 Done");
+  Connect();
+  Write("f", "private");
+  ASSERT_TRUE(QFile::setPermissions(dir.filePath("f"), QFile::ReadOwner | QFile::WriteOwner));
+  // Only root may give a file away; "nobody" then owns the file.
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(dir.filePath("f").toLocal8Bit().constData(), 65534, 65534), 0);
+  }
+  mode_t partMode = 0;
+  c->OnProgress = [&](QObject*, std::int64_t, bool&) {
+    struct stat st{};
+    if (stat(dir.filePath("f.part").toLocal8Bit().constData(), &st) == 0) partMode = st.st_mode & 0777;
+  };
+  c->SetHostFileName("f");
+  c->SetLocalFileName(Path("f"));
+  EXPECT_TRUE(c->Get()) << c->ErrorMessage();
+  EXPECT_EQ(Read("f"), "new");
+  EXPECT_EQ(partMode, 0600u) << "the copy on its way";
+  struct stat st{};
+  ASSERT_EQ(stat(dir.filePath("f").toLocal8Bit().constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+  }
   ASSERT_TRUE(server.WaitDone());
 }

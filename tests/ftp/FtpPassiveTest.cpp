@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "FtpTestClient.h"
 #include "LocalFaults.h"
+#include "platform/Messages.h"
 #include "tests/support/FakeFtpServer.h"
 #include "tests/support/PortReservation.h"
 
@@ -198,6 +202,36 @@ TEST_F(FtpPassive, TimeoutBoundsTheDataConnectionsConnect) {
   EXPECT_EQ(c->ErrorMessage(), "426 Timeout");
   EXPECT_EQ(Read("f"), "<absent>");
   ASSERT_TRUE(server.WaitDone());
+}
+
+TEST(FtpPassiveTimeout, AServerSilentAfterACommandFailsWithTheTimeoutAndNotBefore) {
+  QTemporaryDir dir;
+  const std::function<void(FakeFtpServer&)> silentAfter[] = {
+      [](FakeFtpServer& s) { s.Expect("EPSV"); },
+      [](FakeFtpServer& s) { s.Expect("EPSV").Reply("500 Unknown").Expect("PASV"); },
+      [](FakeFtpServer& s) {
+        s.Expect("EPSV").Reply(Epsv229(s.PassivePort())).Expect("RETR f").Reply("150 Opening").AcceptData();
+      },
+  };
+  for (const auto& script : silentAfter) {
+    FakeFtpServer server;
+    server.Reply("220 Ready").Expect("USER anna").Reply("331 Password").Expect("PASS secret").Reply("230 In");
+    script(server);
+    server.Start();
+    FtpTestClient c;
+    c.UseServer(server.Port());
+    c->SetPassive(true);
+    ASSERT_TRUE(c->Connect());
+    c->SetTimeout(1);
+    c->SetHostFileName("f");
+    c->SetLocalFileName(dir.filePath("f").toStdString());
+    const std::uint32_t start = platform::GetTickCount();
+    EXPECT_FALSE(c->Get());
+    EXPECT_GE(platform::GetTickCount() - start, 1000u) << c.log.back();
+    EXPECT_EQ(c.events.back(), "done GetAsync 426");
+    EXPECT_EQ(c->ErrorMessage(), "426 Timeout");
+    ASSERT_TRUE(server.WaitDone());
+  }
 }
 
 TEST_F(FtpPassive, AConnectionTheServerClosesBeforeTheCommandEndsTheTransfer) {

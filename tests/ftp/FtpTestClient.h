@@ -17,6 +17,7 @@
 #include "ftp/Ftpcli.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FakeFtpServer.h"
+#include "tests/support/TestCertificates.h"
 
 struct RequestEnd {
   TFtpRequest kind;
@@ -26,6 +27,8 @@ struct RequestEnd {
 class FtpTestClient {
  public:
   FtpTestClient() : client(std::make_unique<TFtpClient>(nullptr)) {
+    // Encrypted sessions trust the test authority, whichever test of the process makes the first.
+    peers::TestAuthorityFile();
     client->SetHostName("127.0.0.1");
     client->OnDisplay = [this](QObject*, std::string& msg) { log.push_back(msg); };
     client->OnRequestDone = [this](QObject*, TFtpRequest rq, std::uint16_t error) {

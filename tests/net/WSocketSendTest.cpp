@@ -9,6 +9,8 @@
 #include "NetTestSupport.h"
 #include "net/WSockbuf.h"
 #include "net/WSocket.h"
+#include "platform/Messages.h"
+#include "platform/Sockets.h"
 
 using namespace nettest;
 
@@ -119,15 +121,23 @@ TEST(WSocketSend, PartOfAChunkWaitsUntilFlush) {
   EXPECT_EQ(got, data);
 }
 
-TEST(WSocketSend, QueuedBytesFollowWhenThePeerReadsAgain) {
+// A connected client whose peer reads nothing until it resumes; the system holds little.
+class HeldBackPeer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ConnectPair(client, server);
+    ShrinkBuffers(client);
+    peer().OnDataAvailable = Collect(peer(), got);
+    peer().Pause();
+  }
+  TWSocket& peer() { return *server.peers.at(0); }
+
   LoopbackServer server;
   TWSocket client;
-  ConnectPair(client, server);
-  TWSocket& peer = *server.peers.at(0);
-  ShrinkBuffers(client);
   std::string got;
-  peer.OnDataAvailable = Collect(peer, got);
-  peer.Pause();  // reads nothing for now
+};
+
+TEST_F(HeldBackPeer, QueuedBytesFollowWhenThePeerReadsAgain) {
   int sent = 0;
   Settle(50);
   client.OnDataSent = [&](QObject*, std::uint16_t) { ++sent; };
@@ -135,9 +145,31 @@ TEST(WSocketSend, QueuedBytesFollowWhenThePeerReadsAgain) {
   EXPECT_EQ(client.Send(data.data(), static_cast<int>(data.size())), static_cast<int>(data.size()));
   Settle(200);
   EXPECT_EQ(sent, 0) << "the platform took only part of it";
-  peer.Resume();
+  peer().Resume();
   ASSERT_TRUE(WaitUntil([&] { return got.size() == data.size() && sent > 0; }));
   EXPECT_TRUE(got == data);
+}
+
+TEST_F(HeldBackPeer, BytesThePeerTookAreDatedByItsAcknowledgementNotByTheLook) {
+  const auto unsent = [&] {
+    unsigned long n = 0;
+    EXPECT_EQ(platform::ioctlsocket(client.SocketHandle(), platform::FIONWRITE, &n), 0);
+    return n;
+  };
+  const std::string data = Pattern(1 << 20);
+  client.Send(data.data(), static_cast<int>(data.size()));
+  ASSERT_TRUE(WaitUntil([&] { return unsent() > 0; }));
+  client.TrafficTick();  // a look while the peer takes nothing
+  const std::uint32_t resumed = platform::GetTickCount();
+  peer().Resume();
+  ASSERT_TRUE(WaitUntil([&] { return got.size() == data.size() && unsent() == 0; }));
+  const std::uint32_t drained = platform::GetTickCount();
+  Settle(300);
+  // The next look comes well after the last byte moved, and must not date it then.
+  const std::uint32_t moved = client.TrafficTick();
+  constexpr std::int32_t kClockSteps = 20;  // the system's acknowledgement times count in scheduler ticks
+  EXPECT_GE(static_cast<std::int32_t>(moved - resumed), -kClockSteps);
+  EXPECT_LE(static_cast<std::int32_t>(moved - drained), kClockSteps);
 }
 
 TEST(WSocketSend, ResetWhileSendingClosesOnceWithItsError) {

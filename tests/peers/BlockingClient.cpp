@@ -15,7 +15,8 @@ namespace peers_test {
 
 namespace {
 
-constexpr int kTimeoutSeconds = 5;
+// pure-ftpd answers a wrong password after 4 to 6 s.
+constexpr int kTimeoutSeconds = 10;
 
 int NewSocket() {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

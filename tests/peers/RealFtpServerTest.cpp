@@ -1,3 +1,6 @@
+#include "tests/support/InetutilsFtpdServer.h"
+#include "tests/support/ProftpdServer.h"
+#include "tests/support/PureFtpdServer.h"
 #include "tests/support/PyFtpdServer.h"
 #include "tests/support/VsftpdServer.h"
 
@@ -20,6 +23,7 @@ using peers::PyFtpdServer;
 using peers::RealFtpServer;
 using peers::VsftpdServer;
 using peers_test::BlockingSocket;
+using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 namespace {
@@ -35,7 +39,7 @@ void PrintTo(const ServerKind& kind, std::ostream* out) { *out << kind.name; }
 class RealFtpServers : public ::testing::TestWithParam<ServerKind> {};
 
 // Logs in as the server's user. A wrong password tried first shows that the
-// password counts (pyftpdlib answers it only after 3 s).
+// password counts (pyftpdlib answers it only after 3 s, pure-ftpd after 4 to 6 s).
 void LogIn(BlockingSocket& control, const RealFtpServer& server, bool asksPassword, bool wrongPasswordFirst) {
   ASSERT_EQ(control.Connect(server.Port()), 0);
   EXPECT_THAT(control.ReadReply(), StartsWith("220"));
@@ -55,13 +59,22 @@ void LogIn(BlockingSocket& control, const RealFtpServer& server, bool asksPasswo
 
 }  // namespace
 
-TEST_P(RealFtpServers, LogInReadAndWrite) {
+TEST_P(RealFtpServers, LogInListReadAndWrite) {
   const auto server = GetParam().make();
   ASSERT_TRUE(server->Start());
   ASSERT_TRUE(server->WriteFile("sub/a.txt", "hello"));
 
   BlockingSocket control;
   LogIn(control, *server, GetParam().asksPassword, true);
+  BlockingSocket listener;
+  control.SendAll(peers_test::PortCommand(listener.Listen()) + "\r\n");
+  EXPECT_THAT(control.ReadReply(), StartsWith("200"));
+  control.SendAll("LIST /sub\r\n");
+  BlockingSocket data = listener.Accept();
+  EXPECT_THAT(control.ReadReply(), StartsWith("1"));
+  EXPECT_THAT(data.ReadUntilClosed(), HasSubstr(" a.txt\r\n"));
+  data.Close();  // proftpd waits for the client's close before its 226
+  EXPECT_THAT(control.ReadReply(), StartsWith("226"));
   control.SendAll("TYPE I\r\n");
   EXPECT_THAT(control.ReadReply(), StartsWith("200"));
   control.SendAll("SIZE /sub/a.txt\r\n");
@@ -100,7 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
         ServerKind{"PyftpdlibUser", [] { return std::make_unique<PyFtpdServer>(); }, true},
         ServerKind{"PyftpdlibAnonymous",
                    [] { return std::make_unique<PyFtpdServer>(PyFtpdServer::Login::Anonymous); }, true},
-        ServerKind{"Vsftpd", [] { return std::make_unique<VsftpdServer>(); }, false}),
+        ServerKind{"Vsftpd", [] { return std::make_unique<VsftpdServer>(); }, false},
+        ServerKind{"Proftpd", [] { return std::make_unique<peers::ProftpdServer>(); }, true},
+        ServerKind{"PureFtpd", [] { return std::make_unique<peers::PureFtpdServer>(); }, true},
+        ServerKind{"InetutilsFtpd", [] { return std::make_unique<peers::InetutilsFtpdServer>(); }, true}),
     [](const auto& info) { return info.param.name; });
 
 TEST(RealFtpServer, ServersStartedTogetherGetPortsOfTheirOwn) {
@@ -119,6 +135,13 @@ TEST(RealFtpServer, AMissingOrFailingServerFailsTheStartSayingWhy) {
   const auto notRun = missing.Start();
   EXPECT_FALSE(notRun);
   EXPECT_THAT(notRun.message(), ::testing::HasSubstr("cannot run /nonexistent/python3"));
+
+  // The servers that scripts/install-deps unpacks are looked for before a start.
+  peers::ProftpdServer unpacked;
+  unpacked.SetProgram("/nonexistent/proftpd");
+  const auto notUnpacked = unpacked.Start();
+  EXPECT_FALSE(notUnpacked);
+  EXPECT_THAT(notUnpacked.message(), ::testing::HasSubstr("cannot run /nonexistent/proftpd (scripts/install-deps"));
 
   VsftpdServer failing;
   failing.SetProgram("/bin/false");

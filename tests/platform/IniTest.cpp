@@ -150,8 +150,11 @@ TEST_F(Ini, ErasingASectionRemovesEveryCopyWithAllItsLinesAndNothingElse) {
       "b=2\n"
       "[profiles]\n"
       "Name1=Y\n");
+  EXPECT_TRUE(ProfileSectionExists("profiles", file));
   ASSERT_TRUE(EraseProfileSection("PROFILES", file));
   EXPECT_EQ(Text(), "[A]\na=1\n\n[B]\nb=2\n");
+  EXPECT_FALSE(ProfileSectionExists("Profiles", file));
+  EXPECT_TRUE(ProfileSectionExists(" b ", file));
   EXPECT_EQ(Read("Profiles", "Name0"), "<default>");
 
   ASSERT_TRUE(EraseProfileSection("Missing", file));
@@ -175,6 +178,24 @@ TEST_F(Ini, WriteReplacesTheFileWholeAndKeepsItsPermissions) {
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
   EXPECT_FALSE(QDir(dir.path()).entryList(QDir::Files).join(' ').contains(".ini.")) << "no temporary file is left";
+}
+
+TEST_F(Ini, ASecretLeavesTheFileToItsOwnerEvenWhenItStoodThereAlready) {
+  const auto mode = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    return st.st_mode & 0777;
+  };
+  SetText("[A]\nk=old\n");
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  ASSERT_TRUE(WritePrivateProfileSecretA("A", "k", "new", file));
+  EXPECT_EQ(Text(), "[A]\nk=new\n");
+  EXPECT_EQ(mode(), 0600u);
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  ASSERT_TRUE(WritePrivateProfileSecretA("A", "k", "new", file));
+  EXPECT_EQ(mode(), 0600u) << "the same value again";
+  ASSERT_TRUE(WritePrivateProfileStringA("A", "other", "plain", file));
+  EXPECT_EQ(mode(), 0600u);
 }
 
 TEST_F(Ini, FailuresWriteNothing) {

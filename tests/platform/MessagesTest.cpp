@@ -77,6 +77,29 @@ TEST(Messages, AHandlerThatDestroysItsOwnWindowGetsNoMoreMessages) {
   EXPECT_FALSE(IsWindow(w));
 }
 
+TEST(Messages, AWindowDestroyedInsideItsHandlersWaitGoesOnlyWhenTheHandlerReturns) {
+  // A client's handler waits for its next request; what that wait delivers
+  // (another window's message) destroys the client's window. The handler goes
+  // on waiting and returns into its window's dispatch, which must still be there.
+  std::unique_ptr<MessageWindow> window;
+  bool destroyed = false, returned = false;
+  MessageWindow other([&](UINT, WPARAM, LPARAM) {
+    window.reset();
+    destroyed = true;
+  });
+  window = std::make_unique<MessageWindow>([&](UINT, WPARAM, LPARAM) {
+    PostMessageA(other.Handle(), WM_USER, 0, 0);
+    while (!destroyed) WaitForEvents(20);
+    // Later waits of the same handler deliver what the destruction left behind.
+    for (int i = 0; i < 3; ++i) ProcessMessages();
+    returned = true;
+  });
+  PostMessageA(window->Handle(), WM_USER, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return returned; }));
+  peers::Settle(50);
+  EXPECT_FALSE(window);
+}
+
 TEST(Messages, NestedWaitsThreeDeepDeliverPostedMessagesTimersAndSocketNotifications) {
   // Three handlers, each waiting inside the one above; the innermost wait must
   // see a posted message, a timer tick and a socket notification.

@@ -26,6 +26,7 @@ TEST(FtpUrl, SplitsEveryFormOfTheAddress) {
     const char* url;
     FtpUrl parts;  // a password of kGenerated stands for a generated one
   };
+  const bool implicit = true;
   const Case cases[] = {
       // All six parts, the directory two levels deep.
       {"ftp://anna:secret@ftp.example.com:2121/pub/docs/read.me",
@@ -65,6 +66,10 @@ TEST(FtpUrl, SplitsEveryFormOfTheAddress) {
       // An empty port keeps "21".
       {"ftp://host:/pub", {"anonymous", kGenerated, "host", "21", "/pub", ""}},
       {"ftp://", {"anonymous", kGenerated, "", "21", "", ""}},
+      // ftps:// asks for implicit TLS, on port 990 unless one is given.
+      {"ftps://anna:secret@host/pub/x.zip", {"anna", "secret", "host", "990", "/pub", "x.zip", implicit}},
+      {"FTPS://host:2990", {"anonymous", kGenerated, "host", "2990", "", "", implicit}},
+      {"ftps://", {"anonymous", kGenerated, "", "990", "", "", implicit}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
@@ -79,10 +84,12 @@ TEST(FtpUrl, SplitsEveryFormOfTheAddress) {
     EXPECT_EQ(parts->Port, c.parts.Port);
     EXPECT_EQ(parts->Dir, c.parts.Dir);
     EXPECT_EQ(parts->File, c.parts.File);
+    EXPECT_EQ(parts->Implicit, c.parts.Implicit);
   }
 
   // Anything but an ftp URL is refused.
-  for (const char* other : {"http://x", "host.example.com", "ftp:/host", "ftp:host", "sftp://host", "", "ftp:"})
+  for (const char* other :
+       {"http://x", "host.example.com", "ftp:/host", "ftp:host", "sftp://host", "", "ftp:", "ftps:/host", "ftpes://host"})
     EXPECT_FALSE(ParseFtpUrl(other).has_value()) << other;
 }
 
@@ -96,25 +103,61 @@ TEST(FtpUrl, AnonymousPasswordsAreMailLikeAndVary) {
   EXPECT_GT(seen.size(), 150u);
 }
 
-TEST(StartArguments, PassiveBeforeTheUrlChoosesPassiveModeAndIsNoArgument) {
+TEST(StartArguments, PassiveAndTlsBeforeTheUrlChooseTheModesAndAreNoArguments) {
   using Args = std::vector<std::string>;
   const struct {
     Args given;
     Args arguments;
     bool passive;
+    bool tls;
   } cases[] = {
-      {{}, {}, false},
-      {{"ftp://host/f.txt", "C:\\f.txt"}, {"ftp://host/f.txt", "C:\\f.txt"}, false},
-      {{"--passive", "ftp://host/f.txt", "C:\\f.txt"}, {"ftp://host/f.txt", "C:\\f.txt"}, true},
-      {{"--passive"}, {}, true},
-      // Anywhere else, or spelt otherwise, it is an argument like any other.
-      {{"ftp://host/f.txt", "--passive"}, {"ftp://host/f.txt", "--passive"}, false},
-      {{"--passive", "--passive"}, {"--passive"}, true},
-      {{"--PASSIVE", "ftp://host/f.txt"}, {"--PASSIVE", "ftp://host/f.txt"}, false},
+      {{}, {}, false, false},
+      {{"ftp://host/f.txt", "C:\\f.txt"}, {"ftp://host/f.txt", "C:\\f.txt"}, false, false},
+      {{"--passive", "ftp://host/f.txt", "C:\\f.txt"}, {"ftp://host/f.txt", "C:\\f.txt"}, true, false},
+      {{"--passive"}, {}, true, false},
+      {{"--tls", "ftp://host/f.txt"}, {"ftp://host/f.txt"}, false, true},
+      {{"--tls", "--passive", "ftp://host/f.txt"}, {"ftp://host/f.txt"}, true, true},
+      {{"--passive", "--tls", "ftp://host/f.txt"}, {"ftp://host/f.txt"}, true, true},
+      // Anywhere else, a second time, or spelt otherwise, it is an argument like any other.
+      {{"ftp://host/f.txt", "--passive"}, {"ftp://host/f.txt", "--passive"}, false, false},
+      {{"ftp://host/f.txt", "--tls"}, {"ftp://host/f.txt", "--tls"}, false, false},
+      {{"--passive", "--passive"}, {"--passive"}, true, false},
+      {{"--tls", "--tls", "x"}, {"--tls", "x"}, false, true},
+      {{"--PASSIVE", "ftp://host/f.txt"}, {"--PASSIVE", "ftp://host/f.txt"}, false, false},
+      {{"--TLS", "ftp://host/f.txt"}, {"--TLS", "ftp://host/f.txt"}, false, false},
   };
   for (const auto& c : cases) {
     const session::StartArguments start = session::ParseStartArguments(c.given);
     EXPECT_EQ(start.Arguments, c.arguments);
     EXPECT_EQ(start.Passive, c.passive);
+    EXPECT_EQ(start.Tls, c.tls);
+  }
+}
+
+TEST(FtpUrl, ThePasswordIsFoundWhereItStandsAndMaskedInMessages) {
+  const struct {
+    const char* url;
+    const char* password;  // nullptr: none
+    const char* masked;
+  } cases[] = {
+      {"ftp://anna:secret@host/f.txt", "secret", "ftp://anna:****@host/f.txt"},
+      // The login ends at the last "@" before the path; a ":" in the password stays in it.
+      {"ftp://anna:p@ss:w@host:21/d/f.txt", "p@ss:w", "ftp://anna:****@host:21/d/f.txt"},
+      {"FTPS://anna:%41b@host", "%41b", "FTPS://anna:****@host"},
+      {"http://u:pw@host/a@b", "pw", "http://u:****@host/a@b"},
+      {"ftp://anna@host/f.txt", nullptr, "ftp://anna@host/f.txt"},
+      {"ftp://anna:@host/f.txt", nullptr, "ftp://anna:@host/f.txt"},
+      {"ftp://host:21/f.txt", nullptr, "ftp://host:21/f.txt"},
+      {"anna:secret@host", nullptr, "anna:secret@host"},
+  };
+  for (const auto& c : cases) {
+    const auto span = session::UrlPasswordSpan(c.url);
+    if (c.password) {
+      ASSERT_TRUE(span) << c.url;
+      EXPECT_EQ(std::string(c.url).substr(span->Start, span->Length), c.password);
+    } else {
+      EXPECT_FALSE(span) << c.url;
+    }
+    EXPECT_EQ(session::MaskUrlPassword(c.url), c.masked);
   }
 }

@@ -68,7 +68,7 @@ TEST_F(LoginWindow, IsLaidOutAsDesigned) {
 
   // At creation, without a profile file.
   EXPECT_TRUE(login->SaveProfileCB->isChecked());
-  EXPECT_TRUE(login->ForceLowerCB->isChecked());
+  EXPECT_FALSE(login->ForceLowerCB->isChecked()) << "names differ by case on Linux";
   EXPECT_TRUE(login->AutoDirCB->isChecked());
   EXPECT_FALSE(login->PassiveCB->isChecked());
   EXPECT_FALSE(login->Anonymous->isChecked());
@@ -118,6 +118,7 @@ TEST_F(LoginWindow, NewSiteAddsAProfileOnceWhateverTheCase) {
   login->PortEdit->setText("2121");
   login->AutoDirCB->setChecked(false);
   login->PassiveCB->setChecked(true);
+  login->ForceLowerCB->setChecked(true);
   TestDialogs().QueueInput("alpha");
   login->NewSiteButClick();
   EXPECT_EQ(login->SiteCB->count(), 1);
@@ -127,7 +128,9 @@ TEST_F(LoginWindow, NewSiteAddsAProfileOnceWhateverTheCase) {
   EXPECT_EQ(login->InitialLocalDirEdit->text(), "C:\\");
   EXPECT_TRUE(login->AutoDirCB->isChecked());
   EXPECT_FALSE(login->PassiveCB->isChecked());
+  EXPECT_FALSE(login->ForceLowerCB->isChecked());
   EXPECT_EQ(platform::GetPrivateProfileStringA("Profiles", "Name0", "", profileFile), "ALPHA") << "saved";
+  EXPECT_EQ(platform::GetPrivateProfileStringA("ALPHA", "ForceLower", "", profileFile), "0");
 
   login->HostNameEdit->setText("alpha.example.com");
   login->UpdateProfile();
@@ -313,6 +316,22 @@ TEST_F(LoginWindow, TheCommandLineUrlFillsTheSessionOrIsRefused) {
   state.CommandLine = {"http://ftp.example.com/pub"};
   EXPECT_FALSE(login->ParseFtpUrl());
   EXPECT_EQ(TestDialogs().Messages(), Lines{"\"http://ftp.example.com/pub\" is not an ftp:// address."});
+  state.CommandLine = {"sftp://anna:secret@ftp.example.com/pub"};
+  EXPECT_FALSE(login->ParseFtpUrl());
+  EXPECT_EQ(TestDialogs().Messages().back(), "\"sftp://anna:****@ftp.example.com/pub\" is not an ftp:// address.")
+      << "a password is shown in no message";
   EXPECT_EQ(state.UrlHost, "");
   EXPECT_EQ(state.UrlUser, "");
+
+  // An encrypted start is refused rather than made in plain text.
+  for (const bool tls : {true, false}) {
+    TestDialogs().Clear();
+    state = fresh;
+    state.CommandLine = {tls ? "ftp://ftp.example.com/pub" : "ftps://ftp.example.com/pub"};
+    state.CommandLineTls = tls;
+    EXPECT_FALSE(login->ParseFtpUrl());
+    EXPECT_EQ(TestDialogs().Messages(),
+              Lines{"An encrypted session (--tls, ftps://) cannot be started from the command line yet."});
+    EXPECT_EQ(state.UrlHost, "");
+  }
 }

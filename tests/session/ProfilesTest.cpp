@@ -58,11 +58,14 @@ class Profiles : public ::testing::Test {
     ProfileView v;
     v.HostNameEdit = v.UserNameEdit = v.PasswordEdit = v.InitialDirEdit = v.InitialLocalDirEdit = "old";
     v.PortEdit = "99";
-    v.ForceLowerCB = v.AutoDirCB = false;
-    v.PassiveCB = true;
+    v.AutoDirCB = false;
+    v.ForceLowerCB = v.PassiveCB = true;
     return v;
   }
-  void ExpectDefaults() const { EXPECT_EQ(Fields(view), Fields("", "C:\\", "", "", "", "21", true, true, false)); }
+  // Force Lowercase starts unchecked, but a stored site without the key had it checked.
+  void ExpectDefaults(bool forceLower = false) const {
+    EXPECT_EQ(Fields(view), Fields("", "C:\\", "", "", "", "21", forceLower, true, false));
+  }
 };
 
 // Sections of profiles and others that the list's rewrite leaves as they are.
@@ -197,7 +200,22 @@ TEST_F(Profiles, ProfilesThatAreMissingOrUnreadableGiveTheDefaults) {
   }
   view = Filled();
   ReadProfile(view, "BROKEN", file);
-  ExpectDefaults();
+  ExpectDefaults(true);
+}
+
+TEST_F(Profiles, ForceLowercaseIsReadAsStoredAndCheckedForAStoredSiteWithoutIt) {
+  SetText("[Profiles]\nName0=OFF\nName1=ON\nName2=OLD\nName3=LISTED\n"
+          "[OFF]\nHostName=a\nForceLower=0\n[ON]\nHostName=b\nForceLower=1\n[OLD]\nHostName=c\n");
+  const struct {
+    const char* site;
+    bool checked;
+  } cases[] = {{"OFF", false}, {"ON", true}, {"OLD", true}, {"LISTED", false}, {"NONE", false}, {"", false}};
+  for (const auto& c : cases) {
+    view.ForceLowerCB = !c.checked;
+    ReadProfile(view, c.site, file);
+    EXPECT_EQ(view.ForceLowerCB, c.checked) << c.site;
+  }
+  EXPECT_FALSE(ProfileView().ForceLowerCB) << "a site not yet stored";
 }
 
 TEST_F(Profiles, NewSiteIsNamedByTheUserAndWrittenInOrder) {
@@ -279,7 +297,7 @@ TEST_F(Profiles, SavingTheProfileShownAtPositionTwoKeepsEverythingElse) {
   EXPECT_EQ(Text(),
             "[Profiles]\nName0=A\nName1=B\nName2=C\n"
             "[C]\nHostName=c.example.com\nUnknown=kept\n"
-            "InitialLocalDir=C:\\\nInitialDir=\nUserName=\nPassword=\nPort=21\nForceLower=1\nAutoDir=1\nPassive=0\n"
+            "InitialLocalDir=C:\\\nInitialDir=\nUserName=\nPassword=\nPort=21\nForceLower=0\nAutoDir=1\nPassive=0\n"
             "[Other]\nKey=value\n"
             "\n[LastUsed]\nProfile=2\n");
 }
@@ -364,6 +382,17 @@ TEST_F(Profiles, PasswordsOfAnyBytesSurviveTheFile) {
   view.PasswordEdit = "";
   UpdateProfile(view, file);
   EXPECT_NE(Text().find("\nPassword=\n"), std::string::npos) << "an empty password is an empty value";
+}
+
+TEST_F(Profiles, AFileThatOthersCouldReadIsClosedToThemWhenAPasswordIsSaved) {
+  WriteFileText(file, "[Profiles]\nName0=SITE\n");
+  ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(file), QFile::ReadOwner | QFile::WriteOwner |
+                                                                      QFile::ReadGroup | QFile::ReadOther));
+  view.SiteCB = {{"SITE"}, 0};
+  view.PasswordEdit = "secret";
+  UpdateProfile(view, file);
+  EXPECT_EQ(QFileInfo(QString::fromStdString(file)).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+            QFile::ReadOwner | QFile::WriteOwner);
 }
 
 // A profile stored in the list's own section would be erased with the list at exit.

@@ -2,6 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QTest>
+
+#include <algorithm>
+#include <set>
 
 #include "platform/Drives.h"
 #include "tests/support/FileText.h"
@@ -125,6 +130,32 @@ std::vector<std::string> SessionWindows::ChildNames(const QTreeWidgetItem* node)
   std::vector<std::string> names;
   for (int i = 0; node && i < node->childCount(); ++i) names.push_back(RemoteName(node->child(i)));
   return names;
+}
+
+Qt::SortOrder SessionWindows::ClickHeader(QTreeWidget* list, int column) {
+  if (!transfer->isVisible()) {
+    transfer->show();
+    transfer->Timer1.stop();
+  }
+  QHeaderView* header = list->header();
+  const QPoint inside(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, 5);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, inside);
+  EXPECT_EQ(header->sortIndicatorSection(), column);
+  return header->sortIndicatorOrder();
+}
+
+void SessionWindows::ExpectSortedBothWays(QTreeWidget* list, int column, const std::vector<std::string>& ascending) {
+  SCOPED_TRACE("column " + std::to_string(column));
+  std::set<Qt::SortOrder> orders;
+  for (int click = 0; click < 2; ++click) {
+    const Qt::SortOrder order = ClickHeader(list, column);
+    orders.insert(order);
+    std::vector<std::string> expected = ascending, shown;
+    if (order == Qt::DescendingOrder) std::reverse(expected.begin(), expected.end());
+    for (int i = 0; i < list->topLevelItemCount(); ++i) shown.push_back(RemoteName(list->topLevelItem(i)));
+    EXPECT_EQ(shown, expected);
+  }
+  EXPECT_EQ(orders.size(), 2u) << "a second click turns the order round";
 }
 
 QTreeWidgetItem* SessionWindows::RemoteNode(const std::string& path) const {

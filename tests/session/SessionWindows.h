@@ -61,6 +61,12 @@ class SessionWindows : public ::testing::Test {
   // The remote list's names in their order, and the names of a remote tree node's children.
   std::vector<std::string> RemoteFiles() const;
   static std::vector<std::string> ChildNames(const QTreeWidgetItem* node);
+  // Clicks a list's column header as the user does (the transfer window shown,
+  // without its start-up step); answers the order the header then shows.
+  Qt::SortOrder ClickHeader(QTreeWidget* list, int column);
+  // Clicks it twice: the list shows these names in this order after one
+  // click, the other way round after the other.
+  void ExpectSortedBothWays(QTreeWidget* list, int column, const std::vector<std::string>& ascending);
   // The remote tree's node of a path ("/" the root; null when not shown).
   QTreeWidgetItem* RemoteNode(const std::string& path) const;
 

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "SessionWindows.h"
 #include "platform/Dialogs.h"
@@ -112,8 +113,13 @@ TEST_P(TransferRunsReal, AnUploadRunSendsTheLastQueuedFileFirstAndListsTheFolder
   EXPECT_TRUE(TestDialogs().History().empty());
   ExpectRunEnded();
 
-  // With "Force Lowercase Filenames" the name goes up in lower case.
+  // A name goes up as it is, and in lower case with "Force Lowercase Filenames".
   WriteFileText(LocalPath("README"), "read me\n");
+  login->FileQueue = {"C:\\README"};
+  login->UploadAll();
+  EXPECT_TRUE(Logged("put C:\\README README"));
+  EXPECT_EQ(ServerFile("README"), "read me\n");
+  login->ForceLowerCB->setChecked(true);
   login->FileQueue = {"C:\\README"};
   login->UploadAll();
   EXPECT_TRUE(Logged("put C:\\README readme"));
@@ -186,10 +192,11 @@ INSTANTIATE_TEST_SUITE_P(Peers, TransferRunsReal, ::testing::ValuesIn(peers::Rea
 
 namespace {
 
-// SIZE, PORT, RETR and the file's bytes.
-FakeFtpServer& ScriptRetrieve(FakeFtpServer& server, const std::string& name, const std::string& bytes) {
+// SIZE, PORT, RETR and the file's bytes; SIZE answers with their number unless told another.
+FakeFtpServer& ScriptRetrieve(FakeFtpServer& server, const std::string& name, const std::string& bytes,
+                              std::optional<std::size_t> size = std::nullopt) {
   return server.Expect("SIZE " + name)
-      .Reply("213 " + std::to_string(bytes.size()))
+      .Reply("213 " + std::to_string(size.value_or(bytes.size())))
       .ExpectPrefix("PORT ")
       .Reply("200 Port ok")
       .Expect("RETR " + name)
@@ -288,6 +295,23 @@ TEST_F(TransferRuns, ADataConnectionDroppedHalfwayKeepsThePartForAResumeAndTheRu
   ASSERT_TRUE(server.WaitDone());
   EXPECT_TRUE(Logged("Done (request=RestGetAsync  error code=0)"));
   EXPECT_EQ(ReadFileText(LocalPath("b.bin")), "1234567890");
+  ExpectRunEnded();
+}
+
+TEST_F(TransferRuns, ADownloadThatEndsShortOfItsSizeIsReportedInABoxAndTheRunGoesOn) {
+  FakeFtpServer server;
+  ScriptConnect(server, "");
+  server.Expect("TYPE I").Reply("200 Type I");
+  ScriptRetrieve(server, "b.bin", "12345", 10);
+  ScriptRetrieve(server, "a.bin", "abc");
+  ConnectTo(server);
+  login->FileQueue = {"a.bin", "b.bin"};
+  login->DownloadAll();
+  ASSERT_TRUE(server.WaitDone());
+  EXPECT_TRUE(Logged("Done (request=GetAsync  error code=500)"));
+  EXPECT_EQ(TestDialogs().Messages(), Lines{"Error =  (received 5 of 10 bytes)"});
+  EXPECT_EQ(transfer->StatusBar1->PanelText(3), "received 5 of 10 bytes");
+  EXPECT_EQ(ReadFileText(LocalPath("a.bin")), "abc");
   ExpectRunEnded();
 }
 

@@ -11,11 +11,14 @@ constexpr int kStartMs = 30000;
 
 }  // namespace
 
+DemoServer::DemoServer(const QString& stateFolder)
+    : state_(stateFolder.isEmpty() ? folder_.path() + "/state" : stateFolder) {}
+
 DemoServer::~DemoServer() { Stop(server_); }
 
 ::testing::AssertionResult DemoServer::Start() {
   server_.setProgram(KAVO_SOURCE_DIR "/scripts/demo-server");
-  server_.setArguments({folder_.path() + "/site"});
+  server_.setArguments({folder_.path() + "/site", state_});
   server_.setStandardInputFile(QProcess::nullDevice());
   server_.setStandardErrorFile(folder_.path() + "/server.log");
   StartTied(server_);

@@ -1,6 +1,7 @@
 #pragma once
 // The demo FTP server that scripts/run starts (scripts/demo-server), run for
-// one test in a temporary folder: user "demo", password "demo".
+// one test in a temporary folder: user "demo", password "demo", FTP over TLS
+// offered with the server's self-signed certificate for 127.0.0.1.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,9 @@ namespace peers {
 
 class DemoServer {
  public:
-  DemoServer() = default;
+  // stateFolder keeps the server's certificate, key and last port between
+  // starts, as for scripts/run; by default a folder of this server's own.
+  explicit DemoServer(const QString& stateFolder = {});
   ~DemoServer();
   DemoServer(const DemoServer&) = delete;
   DemoServer& operator=(const DemoServer&) = delete;
@@ -24,9 +27,13 @@ class DemoServer {
   std::uint16_t Port() const { return port_; }
   // The native path of a file the server serves ("/software/tool-1.0.zip").
   QString LocalPath(const QString& remotePath) const { return folder_.path() + "/site" + remotePath; }
+  // The server's certificate (PEM) and key.
+  QString CertificateFile() const { return state_ + "/certificate.pem"; }
+  QString KeyFile() const { return state_ + "/key.pem"; }
 
  private:
   QTemporaryDir folder_;
+  QString state_;
   QProcess server_;
   std::uint16_t port_ = 0;
 };

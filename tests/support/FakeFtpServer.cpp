@@ -1,7 +1,10 @@
 #include "tests/support/FakeFtpServer.h"
 
 #include "tests/support/EventWait.h"
+#include "tests/support/TestCertificates.h"
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,10 +15,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
+
+#include <QFile>
 
 namespace peers {
 
@@ -48,6 +55,15 @@ std::string Quoted(const std::string& bytes) {
 }
 
 std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+std::string TlsErrorText() {
+  const unsigned long error = ERR_get_error();
+  ERR_clear_error();
+  if (error == 0) return "the connection ended";
+  char text[256];
+  ERR_error_string_n(error, text, sizeof text);
+  return text;
+}
 
 void SetNoDelay(int fd) {
   const int on = 1;
@@ -108,6 +124,10 @@ FakeFtpServer::~FakeFtpServer() {
     if (write(stopFd_, &one, sizeof one) < 0) std::perror("fake FTP server: stop");
     thread_.join();
   }
+  for (SSL* ssl : {controlTls_, dataTls_})
+    if (ssl) SSL_free(ssl);
+  if (tlsContext_) SSL_CTX_free(tlsContext_);
+  for (SSL_CTX* context : otherContexts_) SSL_CTX_free(context);
   for (int fd : retiredFds_) ::close(fd);
   for (int fd : {controlFd_, dataFd_, listenFd_, passiveFd_, stopFd_})
     if (fd >= 0) ::close(fd);
@@ -167,8 +187,19 @@ FakeFtpServer& FakeFtpServer::Pause(int ms) {
   });
 }
 
+FakeFtpServer& FakeFtpServer::AwaitClientBytes() {
+  return Add("wait for the client's bytes", [this](std::string& failure) {
+    if (controlFd_ < 0) {
+      failure = "no control connection is open";
+      return false;
+    }
+    return WaitReady(controlFd_, POLLIN);
+  });
+}
+
 FakeFtpServer& FakeFtpServer::AddClose(int& fd, const std::string& connection, Closing how) {
-  return Add((how == Closing::Reset ? "reset the " : "close the ") + connection + " connection",
+  const char* verb = how == Closing::Reset ? "reset the " : how == Closing::Cut ? "cut the " : "close the ";
+  return Add(verb + connection + " connection",
              [this, &fd, connection, how](std::string& failure) {
                if (fd < 0) {
                  failure = "no " + connection + " connection is open";
@@ -195,6 +226,32 @@ FakeFtpServer& FakeFtpServer::SendData(const std::string& bytes) {
              [this, bytes](std::string& failure) { return SendAll(dataFd_, bytes, "data", failure); });
 }
 
+FakeFtpServer& FakeFtpServer::SendDataUntilClosed(const std::string& bytes) {
+  return Add("send data " + Quoted(bytes) + " until the client closes the data connection",
+             [this, bytes](std::string& failure) {
+               if (dataFd_ < 0) {
+                 failure = "no data connection is open";
+                 return false;
+               }
+               // Many copies per send; a partial send goes on where it stopped.
+               std::string block;
+               while (block.size() < 65536) block += bytes;
+               for (std::size_t at = 0;;) {
+                 const ssize_t n = ::send(dataFd_, block.data() + at, block.size() - at, MSG_NOSIGNAL);
+                 if (n > 0) {
+                   at = (at + static_cast<std::size_t>(n)) % block.size();
+                 } else if (n < 0 && errno == EAGAIN) {
+                   if (!WaitReady(dataFd_, POLLOUT)) return false;
+                 } else if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) {
+                   return true;
+                 } else if (n < 0 && errno != EINTR) {
+                   failure = ErrnoText("sending on the data connection failed");
+                   return false;
+                 }
+               }
+             });
+}
+
 FakeFtpServer& FakeFtpServer::ReceiveDataUntilClosed() {
   return Add("receive data until the client closes the data connection",
              [this](std::string& failure) { return ReceiveData(failure); });
@@ -204,6 +261,7 @@ FakeFtpServer& FakeFtpServer::CloseData(Closing how) { return AddClose(dataFd_, 
 
 FakeFtpServer& FakeFtpServer::EndDataAndAwaitClose() {
   return Add("end the data and receive until the client closes the data connection", [this](std::string& failure) {
+    if (dataTls_) TlsCall(dataFd_, [this] { return SSL_shutdown(dataTls_) >= 0 ? 1 : -1; });
     if (dataFd_ >= 0) shutdown(dataFd_, SHUT_WR);
     return ReceiveData(failure);
   });
@@ -238,6 +296,117 @@ FakeFtpServer& FakeFtpServer::AcceptData() {
       return true;
     }
   });
+}
+
+// ---- TLS
+
+void FakeFtpServer::SetIdentity(const ServerIdentity& identity) {
+  if (tlsContext_) ADD_FAILURE() << "fake FTP server: the identity is set after a TLS step";
+  identity_ = &identity;
+}
+
+SSL_CTX* FakeFtpServer::NewTlsContext(const ServerIdentity& identity) {
+  // OpenSSL writes to its sockets without MSG_NOSIGNAL: a client that has gone
+  // must give an error, not end the test program.
+  std::signal(SIGPIPE, SIG_IGN);
+  SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+  if (!context ||
+      SSL_CTX_use_certificate_chain_file(context, QFile::encodeName(identity.CertificateFile()).constData()) != 1 ||
+      SSL_CTX_use_PrivateKey_file(context, QFile::encodeName(identity.KeyFile()).constData(), SSL_FILETYPE_PEM) != 1) {
+    if (context) SSL_CTX_free(context);
+    throw std::runtime_error("fake FTP server cannot use its certificate: " + TlsErrorText());
+  }
+  static const unsigned char name[] = "fake-ftp";
+  SSL_CTX_set_session_id_context(context, name, sizeof name - 1);
+  return context;
+}
+
+SSL_CTX* FakeFtpServer::TlsContext() {
+  if (tlsContext_) return tlsContext_;
+  if (!identity_) {
+    defaultIdentity_ = std::make_unique<ServerIdentity>();
+    identity_ = defaultIdentity_.get();
+  }
+  tlsContext_ = NewTlsContext(*identity_);
+  return tlsContext_;
+}
+
+FakeFtpServer& FakeFtpServer::StartTls() {
+  TlsContext();
+  return Add("TLS handshake on the control connection", [this](std::string& failure) {
+    return AcceptTls(controlFd_, tlsContext_, failure);
+  });
+}
+
+FakeFtpServer& FakeFtpServer::SecureData(const ServerIdentity* as) {
+  SSL_CTX* context = TlsContext();
+  if (as) context = otherContexts_.emplace_back(NewTlsContext(*as));
+  return Add("TLS handshake on the data connection", [this, context](std::string& failure) {
+    if (!AcceptTls(dataFd_, context, failure)) return false;
+    std::lock_guard lock(mutex_);
+    dataResumed_.push_back(SSL_session_reused(dataTls_) == 1);
+    return true;
+  });
+}
+
+FakeFtpServer& FakeFtpServer::SendPastTls(const std::string& bytes) {
+  return Add("send past TLS " + Quoted(bytes), [this, bytes](std::string& failure) {
+    SSL* tls = std::exchange(controlTls_, nullptr);
+    const bool sent = SendAll(controlFd_, bytes, "control", failure);
+    controlTls_ = tls;
+    return sent;
+  });
+}
+
+std::vector<bool> FakeFtpServer::DataSessionsResumed() const {
+  std::lock_guard lock(mutex_);
+  return dataResumed_;
+}
+
+SSL*& FakeFtpServer::TlsOf(const int& fd) { return &fd == &controlFd_ ? controlTls_ : dataTls_; }
+
+bool FakeFtpServer::AcceptTls(int& fd, SSL_CTX* context, std::string& failure) {
+  if (fd < 0) {
+    failure = "no connection is open";
+    return false;
+  }
+  SSL*& ssl = TlsOf(fd);
+  if (ssl) SSL_free(ssl);
+  ssl = SSL_new(context);
+  SSL_set_fd(ssl, fd);
+  const auto result = TlsCall(fd, [ssl] { return SSL_accept(ssl); });
+  if (!result) return false;
+  if (*result == 1) return true;
+  failure = "the handshake failed: " + TlsErrorText();
+  return false;
+}
+
+std::optional<int> FakeFtpServer::TlsCall(int fd, const std::function<int()>& op) {
+  SSL* ssl = fd == controlFd_ ? controlTls_ : dataTls_;
+  for (;;) {
+    ERR_clear_error();
+    const int result = op();
+    if (result > 0) return result;
+    const int error = SSL_get_error(ssl, result);
+    if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+      if (!WaitReady(fd, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT)) return std::nullopt;
+      continue;
+    }
+    return result;
+  }
+}
+
+long FakeFtpServer::ReadSome(int fd, char* buffer, std::size_t size) {
+  SSL* ssl = fd == controlFd_ ? controlTls_ : fd == dataFd_ ? dataTls_ : nullptr;
+  if (!ssl) return recv(fd, buffer, size, 0);
+  ERR_clear_error();
+  const int n = SSL_read(ssl, buffer, static_cast<int>(size));
+  if (n > 0) return n;
+  const int error = SSL_get_error(ssl, n);
+  if (error == SSL_ERROR_ZERO_RETURN) return 0;
+  errno = error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE ? EAGAIN : ECONNRESET;
+  ERR_clear_error();
+  return -1;
 }
 
 // ---- Running it
@@ -339,6 +508,14 @@ bool FakeFtpServer::SendAll(int fd, const std::string& bytes, const char* connec
     failure = std::string("no ") + connection + " connection is open";
     return false;
   }
+  if (SSL* ssl = fd == controlFd_ ? controlTls_ : fd == dataFd_ ? dataTls_ : nullptr) {
+    if (bytes.empty()) return true;
+    const auto result = TlsCall(fd, [&] { return SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size())); });
+    if (!result) return false;
+    if (*result > 0) return true;
+    failure = std::string("sending on the ") + connection + " connection failed: " + TlsErrorText();
+    return false;
+  }
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -364,7 +541,7 @@ bool FakeFtpServer::ReadLine(std::string& line, std::string& failure) {
   std::size_t end;
   while ((end = controlInput_.find('\n')) == std::string::npos) {
     char buffer[4096];
-    const ssize_t n = recv(controlFd_, buffer, sizeof buffer, 0);
+    const long n = ReadSome(controlFd_, buffer, sizeof buffer);
     if (n > 0) {
       controlInput_.append(buffer, static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EAGAIN) {
@@ -479,7 +656,7 @@ bool FakeFtpServer::ReceiveData(std::string& failure) {
   }
   for (;;) {
     char buffer[16384];
-    const ssize_t n = recv(dataFd_, buffer, sizeof buffer, 0);
+    const long n = ReadSome(dataFd_, buffer, sizeof buffer);
     if (n > 0) {
       {
         std::lock_guard lock(mutex_);
@@ -492,18 +669,28 @@ bool FakeFtpServer::ReceiveData(std::string& failure) {
       continue;
     } else {
       // End of stream or a reset: either way the client has closed it.
-      Close(dataFd_, Closing::Graceful);
+      Close(dataFd_, Closing::Cut);
       return true;
     }
   }
 }
 
 void FakeFtpServer::Retire(int& fd) {
+  if (SSL*& ssl = TlsOf(fd)) {
+    SSL_free(ssl);
+    ssl = nullptr;
+  }
   if (fd >= 0) retiredFds_.push_back(fd);
   fd = -1;
 }
 
 void FakeFtpServer::Close(int& fd, Closing how) {
+  if (SSL*& ssl = TlsOf(fd)) {
+    // TLS's close goes out before the connection's; OpenSSL need not wait for the client's.
+    if (how == Closing::Graceful) TlsCall(fd, [ssl] { return SSL_shutdown(ssl) >= 0 ? 1 : -1; });
+    SSL_free(ssl);
+    ssl = nullptr;
+  }
   if (how == Closing::Reset) {
     const linger abortive{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);

@@ -19,6 +19,11 @@
 //   ... drive the client ...
 //   ASSERT_TRUE(server.WaitDone());
 //
+// Either connection can be encrypted (TLS, with the server's identity, by
+// default one the test authority issued): StartTls after the reply to AUTH
+// TLS, or at once for implicit TLS; SecureData after the data connection is
+// made. What follows on that connection then goes through TLS.
+//
 // A step that does not match ends the script; WaitDone() then fails with what
 // was expected and what came. Sending on a connection that the client has
 // closed, or connecting to a port nobody listens on, fails the same way. A failure that no WaitDone() reported fails the
@@ -33,17 +38,25 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/Messages.h"
 
+struct ssl_st;
+struct ssl_ctx_st;
+
 namespace peers {
 
-// How the server ends a connection: a normal close (FIN) or a reset (RST).
-enum class Closing { Graceful, Reset };
+// How the server ends a connection: a normal close (FIN, after TLS's close on
+// an encrypted connection), a reset (RST), or a cut (FIN without TLS's close).
+enum class Closing { Graceful, Reset, Cut };
+
+class ServerIdentity;
 
 class FakeFtpServer {
  public:
@@ -67,6 +80,8 @@ class FakeFtpServer {
   // Sends the bytes as they are: a piece of a reply, several lines in one write.
   FakeFtpServer& Send(const std::string& bytes);
   FakeFtpServer& Pause(int ms);
+  // Waits until the client has sent something on the control connection, and leaves it unread.
+  FakeFtpServer& AwaitClientBytes();
   FakeFtpServer& CloseControl(Closing how = Closing::Graceful);
   // Accepts the next control connection (a client that connects again).
   FakeFtpServer& AcceptControl();
@@ -76,6 +91,9 @@ class FakeFtpServer {
   // foreign connection); a data connection still open stays open.
   FakeFtpServer& ConnectData(const std::string& fromAddress = "127.0.0.1");
   FakeFtpServer& SendData(const std::string& bytes);
+  // Sends the bytes over and over, without end, until the client closes (or
+  // resets) the data connection.
+  FakeFtpServer& SendDataUntilClosed(const std::string& bytes);
   // Reads until the client closes (or resets) the data connection; the bytes
   // are added to ReceivedData().
   FakeFtpServer& ReceiveDataUntilClosed();
@@ -91,6 +109,16 @@ class FakeFtpServer {
   // closed already; a data connection still open stays open.
   std::uint16_t PassivePort();
   FakeFtpServer& AcceptData();
+
+  // TLS. The identity, when one is given, must be set before the first TLS step.
+  void SetIdentity(const ServerIdentity& identity);
+  FakeFtpServer& StartTls();
+  // As: another identity for this data connection (a server that is not the one of the control connection).
+  FakeFtpServer& SecureData(const ServerIdentity* as = nullptr);
+  // Sends bytes in the clear on the encrypted control connection, as a meddler would.
+  FakeFtpServer& SendPastTls(const std::string& bytes);
+  // For each data connection secured so far: whether it resumed a TLS session.
+  std::vector<bool> DataSessionsResumed() const;
 
   // Runs the script; no steps can be added afterwards.
   void Start();
@@ -130,6 +158,18 @@ class FakeFtpServer {
   void Record(const std::string& line);
   void Retire(int& fd);
   void Close(int& fd, Closing how);
+  // The TLS session of the control or the data connection; null when it is plain.
+  ssl_st*& TlsOf(const int& fd);
+  // The server's side of a handshake on the connection.
+  bool AcceptTls(int& fd, ssl_ctx_st* context, std::string& failure);
+  // Calls op (an OpenSSL call on the connection's session) until it no longer
+  // asks to wait: its result, or nothing when the server is stopping.
+  std::optional<int> TlsCall(int fd, const std::function<int()>& op);
+  // One read or send of the connection, plain or through TLS: the count, 0 at
+  // the end of the stream, -1 with errno set (EAGAIN: nothing now).
+  long ReadSome(int fd, char* buffer, std::size_t size);
+  ssl_ctx_st* TlsContext();
+  static ssl_ctx_st* NewTlsContext(const ServerIdentity& identity);
 
   std::uint16_t port_ = 0;
   int listenFd_ = -1;
@@ -139,6 +179,11 @@ class FakeFtpServer {
   std::vector<Step> steps_;
   std::thread thread_;
   bool started_ = false;
+  // Made by the first TLS step, on the test's thread; the server thread only uses it.
+  ssl_ctx_st* tlsContext_ = nullptr;
+  std::unique_ptr<ServerIdentity> defaultIdentity_;
+  const ServerIdentity* identity_ = nullptr;
+  std::vector<ssl_ctx_st*> otherContexts_;
   // On the test's thread: the server thread posts to it when something changed.
   platform::MessageWindow wakeWindow_{[](platform::UINT, platform::WPARAM, platform::LPARAM) {}};
 
@@ -150,6 +195,8 @@ class FakeFtpServer {
   std::string portHost_;         // from the last PORT command; empty when none was valid
   std::uint16_t portPort_ = 0;
   std::string lastPort_;         // that command, for messages
+  ssl_st* controlTls_ = nullptr;
+  ssl_st* dataTls_ = nullptr;
 
   mutable std::mutex mutex_;
   std::size_t current_ = 0;  // index of the running step
@@ -158,6 +205,7 @@ class FakeFtpServer {
   bool reported_ = false;  // WaitDone() has returned a failure
   std::vector<std::string> commands_;
   std::string received_;
+  std::vector<bool> dataResumed_;
 };
 
 }  // namespace peers

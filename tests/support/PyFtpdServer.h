@@ -3,6 +3,7 @@
 // password); "/" is writable. It answers RETR with 125 and connects to the
 // PORT address as soon as the PORT command arrives. A slow server takes
 // stored data, or sends retrieved files, at a few KB/s, as over a slow link.
+// Its log holds every command and reply (passwords masked).
 
 #include "tests/support/RealFtpServer.h"
 
@@ -16,12 +17,18 @@ class PyFtpdServer : public RealFtpServer {
   enum class Pace { Full, SlowStores, SlowRetrieves };
   explicit PyFtpdServer(Login login = Login::Password, Pace pace = Pace::Full);
 
+  // Explicit TLS, required of the log-in and of every data connection, with
+  // that certificate and key (with a user and password, full speed).
+  void RequireTls(const QString& certificateFile, const QString& keyFile);
+
  protected:
   ::testing::AssertionResult Configure(std::uint16_t port, QString& program, QStringList& arguments) override;
 
  private:
   Login login_;
   Pace pace_;
+  QString certificateFile_;
+  QString keyFile_;
 };
 
 }  // namespace peers

@@ -4,8 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace peers {
 
@@ -31,7 +35,39 @@ void RealFtpServer::SetRoot(const QString& root, std::string writableDir) {
   writableDir_ = std::move(writableDir);
 }
 
+::testing::AssertionResult RealFtpServer::Installed(const QString& program) {
+  if (QFileInfo(program).isExecutable()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "cannot run " << program.toStdString()
+                                       << " (scripts/install-deps installs the test servers)";
+}
+
+::testing::AssertionResult RealFtpServer::FtpAccount(Account& account) {
+  const passwd* ftp = getpwnam("ftp");
+  if (!ftp) return ::testing::AssertionFailure() << "there is no \"ftp\" account (the vsftpd package creates it)";
+  account = {ftp->pw_uid, ftp->pw_gid, QFile::decodeName(ftp->pw_dir)};
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult RealFtpServer::MakeFolder(const QString& path, const Account* owner) {
+  const QByteArray native = QFile::encodeName(path);
+  if (!QDir().mkpath(path) || chmod(native.constData(), 0755) != 0)
+    return ::testing::AssertionFailure() << "cannot create " << path.toStdString();
+  if (owner && chown(native.constData(), owner->uid, owner->gid) != 0)
+    return ::testing::AssertionFailure() << "cannot give " << path.toStdString()
+                                         << " to the ftp account: " << std::strerror(errno);
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult RealFtpServer::WriteWorkFile(const QString& path, const QByteArray& text, bool executable) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() ||
+      !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | (executable ? QFile::ExeOwner : QFile::Permissions())))
+    return ::testing::AssertionFailure() << "cannot write " << path.toStdString() << ": " << file.errorString().toStdString();
+  return ::testing::AssertionSuccess();
+}
+
 std::optional<::testing::AssertionResult> RealFtpServer::JudgeAnswer(QTcpSocket& client) const {
+  if (implicitTls_ && client.state() == QAbstractSocket::ConnectedState) return ::testing::AssertionSuccess();
   if (!client.canReadLine()) return std::nullopt;
   const QByteArray line = client.readLine().trimmed();
   if (line.startsWith("220")) return ::testing::AssertionSuccess();

@@ -37,6 +37,8 @@ class RealServer {
   ::testing::AssertionResult StartAgain();
 
   std::uint16_t Port() const { return port_.Port(); }
+  // What the server wrote to its standard output and error so far.
+  QString LogText() const;
   qint64 Pid() const { return process_ ? process_->processId() : 0; }
 
   // Runs another program instead of the server's own, to see how a missing or
@@ -60,7 +62,6 @@ class RealServer {
  private:
   ::testing::AssertionResult StartOnce(bool newPort, bool& portTaken);
   ::testing::AssertionResult AwaitAnswer();
-  QString LogText() const;
   QString LogPath() const;
 
   QString name_;

@@ -1,35 +1,19 @@
 #include "tests/support/VsftpdServer.h"
 
-#include <QDir>
-#include <QFile>
-
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 namespace peers {
 
 VsftpdServer::VsftpdServer() : RealFtpServer("vsftpd", "/usr/sbin/vsftpd", "anonymous", "") {}
 
 ::testing::AssertionResult VsftpdServer::Configure(std::uint16_t port, QString& program, QStringList& arguments) {
   // Anonymous sessions run as the account that the package creates.
-  const passwd* ftp = getpwnam("ftp");
-  if (!ftp)
-    return ::testing::AssertionFailure() << "vsftpd: there is no \"ftp\" account (the vsftpd package creates it)";
+  Account ftp;
+  if (auto found = FtpAccount(ftp); !found) return ::testing::AssertionFailure() << "vsftpd: " << found.message();
 
   // vsftpd refuses an anonymous root that its account may write to, so the
   // root stays read-only and uploads go to a folder owned by that account.
   const QString root = WorkDir() + "/root", upload = root + "/upload", empty = WorkDir() + "/empty";
-  for (const QString& folder : {root, upload, empty}) {
-    if (!QDir().mkpath(folder) || chmod(QFile::encodeName(folder).constData(), 0755) != 0)
-      return ::testing::AssertionFailure() << "vsftpd: cannot create " << folder.toStdString();
-  }
-  if (chown(QFile::encodeName(upload).constData(), ftp->pw_uid, ftp->pw_gid) != 0)
-    return ::testing::AssertionFailure() << "vsftpd: cannot give " << upload.toStdString()
-                                         << " to the ftp account: " << std::strerror(errno);
+  for (const auto& made : {MakeFolder(root), MakeFolder(empty), MakeFolder(upload, &ftp)})
+    if (!made) return ::testing::AssertionFailure() << "vsftpd: " << made.message();
   SetRoot(root, "/upload");
 
   // Passive mode listens on a range of ports, as a server behind a firewall does.
@@ -37,10 +21,7 @@ VsftpdServer::VsftpdServer() : RealFtpServer("vsftpd", "/usr/sbin/vsftpd", "anon
   if (!passivePorts_.Reserve(error, kPassivePorts)) return ::testing::AssertionFailure() << "vsftpd: " << error;
 
   const QString config = WorkDir() + "/vsftpd.conf";
-  QFile file(config);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    return ::testing::AssertionFailure() << "vsftpd: cannot write " << config.toStdString();
-  file.write(QString("listen=YES\n"
+  auto written = WriteWorkFile(config, QString("listen=YES\n"
                      "listen_ipv6=NO\n"
                      "listen_address=127.0.0.1\n"
                      "listen_port=%1\n"
@@ -66,7 +47,8 @@ VsftpdServer::VsftpdServer() : RealFtpServer("vsftpd", "/usr/sbin/vsftpd", "anon
                  .arg(root, empty)
                  .arg(passivePorts_.Port())
                  .arg(passivePorts_.Port() + kPassivePorts - 1)
-                 .toUtf8());
+                 .toUtf8() + extra_.toUtf8());
+  if (!written) return ::testing::AssertionFailure() << "vsftpd: " << written.message();
   arguments = {config};
   return ::testing::AssertionSuccess();
 }

@@ -14,12 +14,17 @@ class VsftpdServer : public RealFtpServer {
  public:
   VsftpdServer();
 
+  // Lines added at the end of the server's configuration, before a start
+  // (ssl_enable=YES and its companions, for example).
+  void AddConfiguration(const QString& lines) { extra_ += lines + "\n"; }
+
  protected:
   ::testing::AssertionResult Configure(std::uint16_t port, QString& program, QStringList& arguments) override;
 
  private:
   static constexpr int kPassivePorts = 4;
   PortReservation passivePorts_;
+  QString extra_;
 };
 
 }  // namespace peers

@@ -4,6 +4,7 @@
 // server has dropped is reported with an offer to connect again.
 
 #include <QDir>
+#include <QFile>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
@@ -62,6 +63,7 @@ class Drops : public SessionWindows {
 }  // namespace
 
 TEST_F(Drops, EachDropMovesTheFilesTheWayItGoes) {
+  login->ForceLowerCB->setChecked(true);
   const struct {
     const char* what;
     QTreeWidget* source;
@@ -97,11 +99,53 @@ TEST_F(Drops, EachDropMovesTheFilesTheWayItGoes) {
   EXPECT_TRUE(TestDialogs().History().empty());
 }
 
-TEST_F(Drops, WithoutForcedLowerCaseALocalNameGoesUpAsItIsOnDisk) {
-  login->ForceLowerCB->setChecked(false);
+TEST_F(Drops, ALinkListedAsAFileGoesByItsOwnName) {
+  ASSERT_TRUE(QFile::link("a.txt", QDir(server.Root()).filePath("link-to-001")));
+  transfer->RemoteTreeViewChange(transfer->RemoteTreeView->topLevelItem(0));
+  ASSERT_EQ(RemoteFiles(), (Lines{"B.bin", "a.txt", "link-to-001"}));
+
+  // Fetched by its name, and copied into the local list under it.
+  Select(transfer->RemoteListView, {"link-to-001"});
+  transfer->Memo1->clear();
+  transfer->RemoteListViewDragDrop(transfer->LocalListView, transfer->RemoteListView);
+  EXPECT_EQ(Transfers(), Lines{"> RETR link-to-001"});
+  EXPECT_EQ(ReadFileText(driveC.filePath("link-to-001").toStdString()), "alpha");
+  EXPECT_EQ(state.LastErrorCode, 0);
+  const Lines local = LocalNames();
+  EXPECT_EQ(std::count(local.begin(), local.end(), "link-to-001"), 1);
+
+  // An upload of that name finds it listed, and asks before appending.
+  Select(transfer->LocalListView, {"link-to-001"});
+  TestDialogs().QueueConfirm(false);
+  transfer->RemoteListViewDragDrop(transfer->RemoteListView, transfer->LocalListView);
+  ASSERT_EQ(TestDialogs().History().size(), 1u);
+  EXPECT_EQ(TestDialogs().History()[0].text, "File allready exists, do you whant to append upload ? ");
+}
+
+TEST_F(Drops, AfterADownloadRunTheLocalListShowsWhatTheFolderHolds) {
+  // Listed, then gone from the server when its turn comes: its download fails
+  // (550), the others arrive, and the local list shows those.
+  ASSERT_TRUE(server.WriteFile("gone.txt", "gone"));
+  transfer->RemoteTreeViewChange(transfer->RemoteTreeView->topLevelItem(0));
+  ASSERT_TRUE(QFile::remove(QDir(server.Root()).filePath("gone.txt")));
+  Select(transfer->RemoteListView, {"B.bin", "a.txt", "gone.txt"});
+  transfer->RemoteListViewDragDrop(transfer->LocalListView, transfer->RemoteListView);
+  EXPECT_EQ(state.LastErrorCode, 550);
+  EXPECT_EQ(LocalNames(), (Lines{"B.bin", "Up.txt", "a.txt"}));
+}
+
+TEST_F(Drops, ANameGoesUpAsItIsOnDiskUnlessLowerCaseIsAskedFor) {
+  WriteFileText(driveC.filePath("Mixed Case.TXT").toStdString(), "mixed");
+  transfer->LocalDirTreeChange();
+  Select(transfer->LocalListView, {"Mixed Case.TXT"});
+  transfer->RemoteListViewDragDrop(transfer->RemoteListView, transfer->LocalListView);
+  EXPECT_EQ(ServerFile("Mixed Case.TXT"), "mixed");
+  EXPECT_FALSE(QFile::exists(QDir(server.Root()).filePath("mixed case.txt")));
+
+  login->ForceLowerCB->setChecked(true);
   Select(transfer->LocalListView, {"Up.txt"});
   transfer->RemoteListViewDragDrop(transfer->RemoteListView, transfer->LocalListView);
-  EXPECT_EQ(ServerFile("Up.txt"), "upload me");
+  EXPECT_EQ(ServerFile("up.txt"), "upload me");
 }
 
 TEST_F(Drops, FilesFromTheFileManagerUploadAndAnythingElseIsRefused) {
@@ -127,8 +171,8 @@ TEST_F(Drops, FilesFromTheFileManagerUploadAndAnythingElseIsRefused) {
   EXPECT_FALSE(drop({QUrl::fromLocalFile(file), QUrl("https://example.com/")})) << "not files only";
   EXPECT_EQ(Transfers(), Lines{});
   EXPECT_TRUE(drop({QUrl::fromLocalFile(file)}));
-  EXPECT_EQ(Transfers(), (Lines{"> CWD /", "> STOR from desktop.txt", "> CWD /"}));
-  EXPECT_EQ(ServerFile("from desktop.txt"), "dragged in");
+  EXPECT_EQ(Transfers(), (Lines{"> CWD /", "> STOR From Desktop.txt", "> CWD /"}));
+  EXPECT_EQ(ServerFile("From Desktop.txt"), "dragged in");
 }
 
 TEST_F(Drops, ASessionTheServerDroppedIsReportedAndCanBeResumed) {

@@ -59,6 +59,7 @@ TEST_F(EndToEnd, ConnectBrowseAndDragFilesBothWays) {
   login->PortEdit->setText(QString::number(server.Port()));
   login->UserNameEdit->setText(QString::fromStdString(server.UserName()));
   login->PasswordEdit->setText(QString::fromStdString(server.Password()));
+  login->ForceLowerCB->setChecked(true);  // stored with the site, and names lower-cased both ways
   login->UpdateProfile();
   DestroyWindows();
   CreateWindows();

@@ -7,6 +7,7 @@
 
 #include "platform/Messages.h"
 #include "tests/session/SessionWindows.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/FileText.h"
 #include "tests/support/PyFtpdServer.h"
 #include "tests/support/TestPlatform.h"
@@ -110,7 +111,9 @@ TEST_F(Leaving, FileExitNeverAsksNorQuits) {
   Connect();
   transfer->Memo1->clear();
   transfer->Exit1->trigger();
-  EXPECT_TRUE(Terminated());
+  // Once the menu's own handling of the click has returned.
+  EXPECT_FALSE(Terminated());
+  ASSERT_TRUE(peers::WaitUntil([this] { return Terminated(); }));
   EXPECT_FALSE(Logged("> QUIT"));
   EXPECT_TRUE(TestDialogs().History().empty());
 }

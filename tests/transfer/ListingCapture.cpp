@@ -2,53 +2,54 @@
 //
 //   build/bin/listing_capture tests/transfer/data/listings-captured.tsv
 //
-// Serves the odd tree (OddTree.h) with pyftpdlib and with vsftpd on 127.0.0.1
-// (as root, as vsftpd needs), lists it with the engine, and writes every line
-// of each listing beside the entry expected from it. Exits with 1, saying why,
-// when a server fails or its listing does not hold each entry exactly once.
+// Serves the odd tree (OddTree.h) with each server of ListingServers.h on
+// 127.0.0.1 (as root, as vsftpd and inetutils' ftpd need), lists it with LIST
+// and, where the server offers it, MLSD, and writes every line of each
+// listing beside the entry expected from it. Servers and this tool run in
+// UTC. Exits with 1, saying why, when a server fails or its listing does not
+// hold each entry exactly once.
 
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <map>
 
-#include "tests/support/PyFtpdServer.h"
-#include "tests/support/VsftpdServer.h"
-#include "tests/transfer/OddTree.h"
+#include "tests/transfer/ListingCorpus.h"
+#include "tests/transfer/ListingServers.h"
 
 using listing_test::ExpectedEntry;
 
 namespace {
 
-bool Capture(const char* source, peers::RealFtpServer& server, std::ofstream& out) {
-  std::vector<ExpectedEntry> expected;
+bool Capture(const listing_test::ListingServer& kind, std::int64_t now, std::ofstream& out) {
+  const auto server = kind.make();
+  std::vector<listing_test::TreeItem> items;
   std::vector<std::string> lines;
-  ::testing::AssertionResult done = server.Start();
-  if (done) done = listing_test::BuildOddTree(server.Root(), expected);
-  if (done) done = listing_test::ListOddTree(server, lines);
+  ::testing::AssertionResult done = server->Start();
+  if (done) done = listing_test::BuildOddTree(server->Root(), items);
+  if (done) done = listing_test::ListOddTree(*server, listing_test::Command(kind.style), lines);
   if (!done) {
-    std::fprintf(stderr, "listing_capture: %s: %s\n", source, done.message());
+    std::fprintf(stderr, "listing_capture: %s: %s\n", kind.name.c_str(), done.message());
     return false;
   }
+  const std::vector<ExpectedEntry> expected = listing_test::ExpectedEntries(items, kind.style, now);
+  const std::string reader = kind.style.reader == listing_test::Reader::Mlsd ? "mlsd" : "list";
   std::map<const ExpectedEntry*, int> seen;
-  out << "# " << source << "\n";
+  out << "# " << kind.name << "\n";
   for (const std::string& line : lines) {
     const ExpectedEntry* entry = listing_test::EntryOfLine(line, expected);
-    if (!entry) {
-      std::fprintf(stderr, "listing_capture: %s: a line of no entry, kept as such: %s\n", source, line.c_str());
-      out << source << '\t' << line << "\t\t\t\tnone\n";
-      continue;
-    }
-    ++seen[entry];
-    out << source << '\t' << line << '\t' << entry->name << '\t' << entry->size << '\t' << entry->date << '\t'
-        << (entry->isDir ? "dir" : "file") << '\n';
+    if (entry) ++seen[entry];
+    listing_test::WriteRecord(out, kind.name, reader, line,
+                              entry ? std::optional(entry->entry) : std::nullopt);
   }
   bool complete = true;
   for (const ExpectedEntry& entry : expected) {
     if (seen[&entry] == 1) continue;
-    std::fprintf(stderr, "listing_capture: %s listed \"%s\" %d times\n", source, entry.shown.c_str(), seen[&entry]);
+    std::fprintf(stderr, "listing_capture: %s listed \"%s\" %d times\n", kind.name.c_str(), entry.shown.c_str(),
+                 seen[&entry]);
     complete = false;
   }
   return complete;
@@ -57,6 +58,7 @@ bool Capture(const char* source, peers::RealFtpServer& server, std::ofstream& ou
 }  // namespace
 
 int main(int argc, char** argv) {
+  setenv("TZ", "UTC0", 1);
   QCoreApplication app(argc, argv);
   if (argc != 2) {
     std::fprintf(stderr, "usage: listing_capture OUTPUT.tsv\n");
@@ -67,15 +69,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "listing_capture: cannot write %s\n", argv[1]);
     return 1;
   }
-  const std::time_t now = std::time(nullptr);
-  char day[16];
-  std::strftime(day, sizeof day, "%Y-%m-%d", std::gmtime(&now));
-  out << "# LIST output of real servers for the odd tree of tests/transfer/OddTree.cpp, captured " << day
-      << " by listing_capture.\n"
-         "# source, TAB, the line as sent, TAB, expected name, size, date and kind (dir, file or none).\n";
-  peers::PyFtpdServer pyftpd;
-  peers::VsftpdServer vsftpd;
-  const bool ok = Capture("pyftpdlib", pyftpd, out) && Capture("vsftpd", vsftpd, out);
+  const std::int64_t now = std::time(nullptr);
+  out << "# LIST and MLSD output of real servers for the odd tree of tests/transfer/OddTree.cpp, captured by\n"
+         "# listing_capture at the moment below. Fields as described in ListingCorpus.h.\n";
+  listing_test::WriteNow(out, now);
+  bool ok = true;
+  for (const auto& server : listing_test::ListingServers()) ok = Capture(server, now, out) && ok;
   out.close();
   return ok && out ? 0 : 1;
 }

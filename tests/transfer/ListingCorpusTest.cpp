@@ -1,66 +1,57 @@
-// The corpus of listing lines (data/*.tsv): lines that pyftpdlib and vsftpd
-// sent for the odd tree, and hand-written lines of other layouts, each with the
-// entry expected from it.
+// The corpus of listing lines (data/*.tsv, see ListingCorpus.h): the lines that
+// real servers sent for the odd tree, and constructed lines of every layout
+// family, each with the entry expected from it.
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-
 #include <map>
-#include <optional>
 #include <string>
-#include <vector>
 
+#include "tests/transfer/ListingCorpus.h"
 #include "tests/transfer/ListingLineCheck.h"
+#include "tests/transfer/OddTree.h"
+
+using listing_test::Corpus;
 
 namespace {
 
-struct CorpusLine {
-  std::string where;  // file and line number
-  std::string source;
-  std::string line;
-  std::optional<transfer::ListingEntry> entry;
-};
+Corpus Load(const char* name) {
+  Corpus corpus;
+  EXPECT_TRUE(listing_test::LoadCorpus(std::string(KAVO_LISTING_CORPUS_DIR "/") + name, corpus));
+  return corpus;
+}
 
-// Reads one corpus file: comments start with "#"; a record is six fields
-// separated by tabs: source, line, name, size, date, kind (dir, file or none).
-void LoadCorpus(const char* name, std::vector<CorpusLine>& corpus) {
-  QFile file(QString(KAVO_LISTING_CORPUS_DIR "/") + name);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-  int number = 0;
-  while (!file.atEnd()) {
-    ++number;
-    QByteArray text = file.readLine();
-    ASSERT_TRUE(text.endsWith('\n')) << name << ":" << number << ": a record ends with a line feed";
-    text.chop(1);
-    if (text.startsWith('#')) continue;
-    const QList<QByteArray> fields = text.split('\t');
-    const std::string where = std::string(name) + ":" + std::to_string(number);
-    ASSERT_EQ(fields.size(), 6) << where;
-    CorpusLine record{where, fields[0].toStdString(), fields[1].toStdString(), std::nullopt};
-    if (fields[5] != "none") {
-      ASSERT_TRUE(fields[5] == "dir" || fields[5] == "file") << where;
-      record.entry = transfer::ListingEntry{fields[2].toStdString(), fields[3].toStdString(),
-                                            fields[4].toStdString(), fields[5] == "dir"};
-    }
-    corpus.push_back(std::move(record));
+// Every line gives its expected entry; returns the entries per source.
+std::map<std::string, int> Check(const Corpus& corpus) {
+  LocalTimeZone utc("UTC0");
+  std::map<std::string, int> entries;
+  for (const auto& c : corpus.records) {
+    const auto read = c.reader == "mlsd" ? ParseMlsdExactCopy(c.line, corpus.now) : ParseExactCopy(c.line, corpus.now);
+    EXPECT_EQ(Describe(read), Describe(c.entry)) << c.where << ": " << c.line;
+    entries[c.source] += c.entry.has_value();
   }
+  return entries;
 }
 
 }  // namespace
 
-TEST(ListingCorpus, EveryLineGivesItsExpectedEntry) {
-  std::vector<CorpusLine> corpus;
-  ASSERT_NO_FATAL_FAILURE(LoadCorpus("listings-captured.tsv", corpus));
-  ASSERT_NO_FATAL_FAILURE(LoadCorpus("listings-handwritten.tsv", corpus));
-  std::map<std::string, int> entriesBySource;
-  for (const CorpusLine& c : corpus) {
-    EXPECT_EQ(Describe(ParseExactCopy(c.line)), Describe(c.entry)) << c.where << ": " << c.line;
-    entriesBySource[c.source] += c.entry.has_value();
+TEST(ListingCorpus, EachServerListedEachEntryOfTheOddTree) {
+  const auto entries = Check(Load("listings-captured.tsv"));
+  // The servers of ListingServers.h, with each way they list.
+  const std::map<std::string, int> expected = {
+      {"pyftpdlib", 0}, {"pyftpdlib-mlsd", 0}, {"vsftpd", 0},   {"proftpd", 0},
+      {"proftpd-mlsd", 0}, {"pure-ftpd", 0}, {"pure-ftpd-mlsd", 0}, {"inetutils-ftpd", 0}};
+  EXPECT_EQ(entries.size(), expected.size());
+  for (const auto& [source, none] : expected) {
+    const auto found = entries.find(source);
+    EXPECT_EQ(found == entries.end() ? 0 : std::size_t(found->second), listing_test::OddTreeEntryCount()) << source;
   }
-  // The odd tree has 17 entries; each server lists each of them.
-  EXPECT_EQ(entriesBySource["pyftpdlib"], 17);
-  EXPECT_EQ(entriesBySource["vsftpd"], 17);
-  EXPECT_GT(entriesBySource["unix"], 0);
-  EXPECT_GT(entriesBySource["dos"], 0);
+}
+
+TEST(ListingCorpus, ConstructedLinesOfEveryFamily) {
+  const auto entries = Check(Load("listings-constructed.tsv"));
+  for (const char* family :
+       {"unix", "unix-numeric", "unix-language", "unix-cjk", "unix-columns", "unix-size", "unix-nodate", "dos", "mlsd"})
+    EXPECT_GT(entries.count(family) ? entries.at(family) : 0, 0) << family;
+  EXPECT_TRUE(entries.count("other")) << "lines that list nothing";
 }

@@ -1,5 +1,7 @@
-// The listing parser on single lines: the classic Unix layout's rules, hostile
-// lines, a listing of 100,000 lines, and the splitting of a listing into lines.
+// The listing readers on single lines: the year of dates listed without one,
+// MLSD times shown in local time, hostile lines, a listing of 100,000 lines,
+// and the splitting of a listing into lines. The layouts themselves are the
+// corpus's (ListingCorpusTest.cpp).
 
 #include <gtest/gtest.h>
 
@@ -9,79 +11,70 @@
 
 #include "tests/transfer/ListingLineCheck.h"
 #include "transfer/ListingParser.h"
+#include "transfer/MlsdParser.h"
 
+using transfer::EntryKind;
 using transfer::ListingEntry;
-using transfer::ParseListingLine;
 using transfer::SplitListingLines;
 
 namespace {
 
-struct LineCase {
-  std::string line;
-  std::optional<ListingEntry> entry;  // none: the line lists nothing
-};
-
-void PrintTo(const LineCase& c, std::ostream* out) { *out << '"' << c.line << '"'; }
-
-class ClassicUnixLine : public ::testing::TestWithParam<LineCase> {};
+std::int64_t Utc(int year, int month, int day, int hour = 0, int minute = 0) {
+  std::tm parts{};
+  parts.tm_year = year - 1900, parts.tm_mon = month - 1, parts.tm_mday = day;
+  parts.tm_hour = hour, parts.tm_min = minute;
+  return timegm(&parts);
+}
 
 }  // namespace
 
-TEST_P(ClassicUnixLine, ReadsNameSizeDateAndKind) {
-  EXPECT_EQ(Describe(ParseExactCopy(GetParam().line)), Describe(GetParam().entry));
+// A date without a year is the latest such date up to a day ahead of now,
+// whatever the local time zone: this year's, or last year's.
+TEST(ListingYear, ADateWithoutAYearIsNotInTheFuture) {
+  const struct {
+    std::int64_t now;
+    const char* date;
+    int year;
+  } cases[] = {
+      {Utc(2027, 1, 1, 0, 30), "Dec 31 23:59", 2026},  // just before the new year
+      {Utc(2026, 12, 31, 23, 0), "Jan  1 00:30", 2027},  // a server east of us is in the new year
+      {Utc(2027, 1, 1, 0, 30), "Jan  2 23:59", 2026},  // more than a day ahead
+      {Utc(2028, 2, 29, 12, 0), "Feb 29 12:00", 2028},
+      {Utc(2027, 3, 1, 12, 0), "Feb 29 12:00", 2027},  // no such day this year: read as March 1
+  };
+  for (const char* zone : {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "NZST-12NZDT,M9.5.0,M4.1.0/3", "HST10"}) {
+    LocalTimeZone local(zone);
+    for (const auto& c : cases) {
+      const auto entry = ParseExactCopy(std::string("-rw-r--r--   1 owner group 5 ") + c.date + " x", c.now);
+      ASSERT_TRUE(entry && entry->time) << c.date;
+      EXPECT_EQ(TimeText(entry->time).substr(0, 4), std::to_string(c.year)) << zone << ": " << c.date << " at "
+                                                                            << TimeText(c.now);
+    }
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, ClassicUnixLine, ::testing::Values(
-    LineCase{"drwxr-xr-x   2 owner    group        4096 Mar 14 12:30 pub",
-             ListingEntry{"pub", "4096", "Mar 14 12:30", true}},
-    // Single blanks in the date, however many the line has; the name's inner blank kept.
-    LineCase{"-rw-r--r--   1 owner    group        1234 Mar 14  1999 read me.txt",
-             ListingEntry{"read me.txt", "1234", "Mar 14 1999", false}},
-    // A link without "." is a folder and loses its target ...
-    LineCase{"lrwxrwxrwx   1 owner    group           7 Mar 14 12:30 bin -> usr/bin",
-             ListingEntry{"bin", "7", "Mar 14 12:30", true}},
-    LineCase{"lrwxrwxrwx   1 owner    group           3 Mar 14 12:30 ab ->x",
-             ListingEntry{"ab", "3", "Mar 14 12:30", true}},
-    // ... unless its text is four characters or less,
-    LineCase{"lrwxrwxrwx   1 owner    group           3 Mar 14 12:30 a ->",
-             ListingEntry{"a ->", "3", "Mar 14 12:30", true}},
-    // ... and with a "." anywhere it is a file shown whole.
-    LineCase{"lrwxrwxrwx   1 owner    group           8 Mar 14 12:30 lib.so -> lib.so.1",
-             ListingEntry{"lib.so -> lib.so.1", "8", "Mar 14 12:30", false}},
-    LineCase{"lrwxrwxrwx   1 owner    group          14 Mar 14 12:30 docs -> share/doc-1.0",
-             ListingEntry{"docs -> share/doc-1.0", "14", "Mar 14 12:30", false}},
-    // A real folder whose name holds an arrow keeps its whole name.
-    LineCase{"drwxr-xr-x   2 owner    group        4096 Mar 14 12:30 a -> b",
-             ListingEntry{"a -> b", "4096", "Mar 14 12:30", true}},
-    LineCase{"-rw-r--r--   1 owner    group          10 Mar 14 12:30 a -> b",
-             ListingEntry{"a -> b", "10", "Mar 14 12:30", false}},
-    // Either case of the type letter.
-    LineCase{"Drwxr-xr-x   2 owner    group        4096 Mar 14 12:30 upper",
-             ListingEntry{"upper", "4096", "Mar 14 12:30", true}},
-    LineCase{"Lrwxrwxrwx   1 owner    group           3 Mar 14 12:30 up -> x",
-             ListingEntry{"up", "3", "Mar 14 12:30", true}},
-    // Leading blanks of a name are dropped, inner and trailing ones kept.
-    LineCase{"-rw-r--r--   1 owner    group           5 Mar 14 12:30    lead  and trail  ",
-             ListingEntry{"lead  and trail  ", "5", "Mar 14 12:30", false}},
-    LineCase{"-rw-r--r--   1 owner    group           5 Mar 14 12:30 . ",
-             ListingEntry{". ", "5", "Mar 14 12:30", false}},
-    // "." and ".." are entries; showing them is the caller's choice.
-    LineCase{"drwxr-xr-x   2 owner    group        4096 Mar 14 12:30 ..",
-             ListingEntry{"..", "4096", "Mar 14 12:30", true}},
-    LineCase{"total 12", std::nullopt},
-    LineCase{"total 1234567890123456789", std::nullopt},
-    // The date fields where the nine-field layout puts them, or no entry.
-    LineCase{"-rw-r--r--   1 owner    group          10 Mar 14 12:30", std::nullopt},
-    LineCase{"-rw-r--r--   1 owner    group          10 Mar 14 12:30   ", std::nullopt},
-    LineCase{"-rw-r--r--   1 owner    group          10 Mrz 14 12:30 german.txt", std::nullopt},
-    LineCase{"-rw-r--r--   1 owner    group          10 Mar 32 12:30 day32.txt", std::nullopt},
-    LineCase{"-rw-r--r--   1 owner    group          10 Mar 14 24:00 hour24.txt", std::nullopt},
-    LineCase{"-rw-r--r--   1 owner    group          10 Mar 14 12:30:15 seconds.txt", std::nullopt},
-    LineCase{" -rw-r--r--  1 owner    group          10 Mar 14 12:30 indented.txt", std::nullopt},
-    LineCase{"-rw-r--r-x-  1 owner    group          10 Mar 14 12:30 odd-mode.txt", std::nullopt}));
+// MLSD times are UTC; they are shown on the local clock, summer time included.
+TEST(MlsdTime, ShownInLocalTimeAsAUnixListingShowsIt) {
+  LocalTimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
+  const std::pair<const char*, const char*> cases[] = {
+      {"20260301120000", "Mar  1 13:00"},  // winter: one hour ahead
+      {"20260613100000", "Jun 13 12:00"},  // summer: two
+      {"20251231233000", "Jan  1 00:30"},  // the next day and year on the local clock, still recent
+      {"20190314123000", "Mar 14  2019"},
+      {"09990414031300", "Apr 14  0999"},  // a year of four digits, as sent
+  };
+  for (const auto& [modify, shown] : cases) {
+    const auto entry = ParseMlsdExactCopy(std::string("type=file;size=1;modify=") + modify + "; x");
+    ASSERT_TRUE(entry) << modify;
+    EXPECT_EQ(entry->date, shown) << modify;
+    EXPECT_EQ(TimeText(entry->time), TimeText(Utc(std::stoi(std::string(modify, 4)), std::stoi(std::string(modify + 4, 2)),
+                                                  std::stoi(std::string(modify + 6, 2)), std::stoi(std::string(modify + 8, 2)),
+                                                  std::stoi(std::string(modify + 10, 2)))))
+        << "sorting uses UTC";
+  }
+}
 
 TEST(HostileListingLine, NamesAreKeptAsTheServerGaveThem) {
-  const std::string head = "-rw-r--r--   1 owner    group          10 Mar 14 12:30 ";
   const std::string names[] = {"/",
                                "\\",
                                "..",
@@ -93,51 +86,63 @@ TEST(HostileListingLine, NamesAreKeptAsTheServerGaveThem) {
                                "\xff\xfe not utf-8 \x80",
                                std::string(10000, 'n')};
   for (const std::string& name : names) {
-    const auto entry = ParseExactCopy(head + name);
-    ASSERT_TRUE(entry) << name;
-    EXPECT_EQ(entry->name, name);
-    EXPECT_FALSE(entry->isDir);
+    const auto list = ParseExactCopy("-rw-r--r--   1 owner    group          10 Mar 14 12:30 " + name);
+    const auto mlsd = ParseMlsdExactCopy("type=file;size=10;modify=20260314123000; " + name);
+    for (const auto& entry : {list, mlsd}) {
+      ASSERT_TRUE(entry) << name;
+      EXPECT_EQ(entry->name, name);
+      EXPECT_EQ(entry->kind, EntryKind::File);
+    }
   }
 }
 
-// Every prefix of a valid line: no entry until the name begins, then the name
-// cut where the line is; never a read past the line's end (the ASan build).
+// Every prefix of a valid line: until the name begins no entry, or (cut in
+// its date) one of the family without dates; then the name cut where the line
+// is. Never a read past the line's end (the ASan build).
 TEST(HostileListingLine, TruncatedLinesGiveNoEntryOrTheCutName) {
-  const std::pair<std::string, std::string> lines[] = {
-      {"crw-rw-rw-   1 root     tty        4,   1 Mar 14 12:30 tty1", "tty1"},
-      {"-rw-r--r--   1 owner    group        1234 Mar 14  1999 read me.txt", "read me.txt"},
-      {"03-14-1999  12:30PM       <DIR>          Program Files", "Program Files"}};
-  for (const auto& [line, name] : lines) {
-    const std::size_t nameStart = line.size() - name.size();
-    for (std::size_t n = 0; n <= line.size(); ++n) {
-      const std::string prefix = line.substr(0, n);
-      const auto entry = ParseExactCopy(prefix);
+  const struct {
+    bool mlsd;
+    std::string line, name;
+  } cases[] = {
+      {false, "crw-rw-rw-   1 root     tty        4,   1 Mar 14 12:30 tty1", "tty1"},
+      {false, "-rw-r--r--   1 owner    group        1234 Mar 14  1999 read me.txt", "read me.txt"},
+      {false, "-rw-r--r--   1 owner    group        1234 3月 14日 12:30 zh.txt", "zh.txt"},
+      {false, "03-14-1999  12:30PM       <DIR>          Program Files", "Program Files"},
+      {true, "type=file;size=1234;modify=20190314123000; read me.txt", "read me.txt"},
+  };
+  for (const auto& c : cases) {
+    const std::size_t nameStart = c.line.size() - c.name.size();
+    for (std::size_t n = 0; n <= c.line.size(); ++n) {
+      const std::string prefix = c.line.substr(0, n);
+      const auto entry = c.mlsd ? ParseMlsdExactCopy(prefix) : ParseExactCopy(prefix);
       if (n <= nameStart) {
-        EXPECT_FALSE(entry) << prefix;
+        EXPECT_TRUE(!entry || (!entry->time && entry->date.empty())) << prefix;
       } else {
         ASSERT_TRUE(entry) << prefix;
-        EXPECT_EQ(entry->name, line.substr(nameStart, n - nameStart));
+        EXPECT_EQ(entry->name, c.line.substr(nameStart, n - nameStart));
       }
     }
   }
 }
 
-// Random lines of listing-like characters: whatever the parser makes of one,
-// the name is text of the line and the line never crashes it.
+// Random lines of listing-like characters: whatever the readers make of one,
+// the name is text of the line, and the line never crashes them.
 TEST(HostileListingLine, RandomLinesNeverYieldTextFromElsewhere) {
-  const std::string alphabet = " -drwxlbc0123456789:,<>DIRAMPJanMarDec./\\\t\r\x01";
+  const std::string alphabet = " -drwxlbc0123456789:;=,.<>DIRAMPJanMarDecMärkMtype=filedirmodify/\\\t\r\x01\xe6\x9c\x88";
   std::mt19937 random(20240314);
   int entries = 0;
   for (int i = 0; i < 20000; ++i) {
     std::string line(random() % 120, ' ');
     for (char& c : line) c = alphabet[random() % alphabet.size()];
-    if (i % 3 == 0) line = "-rw-r--r-- 1 u g 5 Mar 14 12:30 " + line;
-    const auto entry = ParseExactCopy(line);
-    if (!entry) continue;
-    ++entries;
-    EXPECT_FALSE(entry->name.empty()) << line;
-    EXPECT_NE(line.find(entry->name), std::string::npos) << line;
-    EXPECT_NE(line.find(entry->size), std::string::npos) << line;
+    if (i % 4 == 0) line = "-rw-r--r-- 1 u g 5 Mar 14 12:30 " + line;
+    if (i % 4 == 1) line = "type=file;modify=20260314123000; " + line;
+    for (const auto& entry : {ParseExactCopy(line), ParseMlsdExactCopy(line)}) {
+      if (!entry) continue;
+      ++entries;
+      EXPECT_FALSE(entry->name.empty()) << line;
+      EXPECT_NE(line.find(entry->name), std::string::npos) << line;
+      EXPECT_NE(line.find(entry->size), std::string::npos) << line;
+    }
   }
   EXPECT_GT(entries, 0) << "the prefixed lines are listing lines";
 }
@@ -145,8 +150,12 @@ TEST(HostileListingLine, RandomLinesNeverYieldTextFromElsewhere) {
 TEST(HostileListingLine, BlanksAndFieldsOnlyGiveNoEntry) {
   for (const std::string& line : {std::string(), std::string(100000, ' '), std::string(100000, 'x'),
                                   std::string("drwxr-xr-x"), std::string("drwxr-xr-x ") + std::string(50000, ' '),
-                                  std::string("03-14-99  12:30PM       <DIR>"), std::string("Mar 14 12:30 x y z w v")})
+                                  std::string("03-14-99  12:30PM       <DIR>"), std::string("Mar 14 12:30 x y z w v"),
+                                  std::string(100000, ';'), std::string("type=file;") + std::string(50000, ';'),
+                                  std::string("type=file size=5 no semicolons")}) {
     EXPECT_FALSE(ParseExactCopy(line)) << line.substr(0, 40);
+    EXPECT_FALSE(ParseMlsdExactCopy(line)) << line.substr(0, 40);
+  }
 }
 
 TEST(LargeListing, AHundredThousandLinesAreReadInOrder) {
@@ -165,12 +174,12 @@ TEST(LargeListing, AHundredThousandLinesAreReadInOrder) {
   ASSERT_EQ(lines.size(), std::size_t(kLines));
   int folders = 0;
   for (int i = 0; i < kLines; ++i) {
-    const auto entry = ParseListingLine(lines[i]);
+    const auto entry = transfer::ParseListingLine(lines[i], kListingNow);
     ASSERT_TRUE(entry) << lines[i];
     const std::string n = std::to_string(i);
     const std::string expected[] = {"file " + n + ".txt", "folder " + n, "eight " + n + ".dat", "dos " + n};
     ASSERT_EQ(entry->name, expected[i % 4]);
-    folders += entry->isDir;
+    folders += entry->kind == EntryKind::Folder;
   }
   EXPECT_EQ(folders, kLines / 2);
 }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "controls/DirTree.h"
 #include "FileActionsFixture.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/FileText.h"
 #include "tests/support/RealFtpServers.h"
 #include "tests/support/TestPlatform.h"
@@ -107,6 +109,36 @@ TEST_F(LocalActions, NewFoldersAndRefreshShowWhatTheDiskHolds) {
   WriteFileText(driveC.filePath("d.txt").toStdString(), "d");
   QTest::keyClick(transfer->LocalListView, Qt::Key_F5);
   EXPECT_EQ(LocalFiles(), (Lines{"a.txt", "b.txt", "c.txt", "d.txt"}));
+}
+
+TEST_F(LocalActions, AMenuEntryRunsOnlyOnceTheMenuHasHandledItsKey) {
+  // The user's way: the real context menu, deleted when it closes, and its
+  // entry chosen with its key. The new folder is shown by reading the tree
+  // again, whose pass over the messages deletes the closed menu: that must not
+  // happen while the menu's own handling of the key is still under way.
+  const QPointer<QMenu> menu = OpenMenu(transfer->LocalListView);
+  ASSERT_TRUE(menu);
+  TestDialogs().QueueInput("Crash Test");
+  QTest::keyClick(menu, Qt::Key_N);
+  EXPECT_TRUE(menu) << "deleted under its own key handling";
+  EXPECT_TRUE(TestDialogs().History().empty()) << "the entry ran inside the menu's key handling";
+  EXPECT_FALSE(QFileInfo::exists(driveC.filePath("Crash Test")));
+
+  // Then, from the message loop, the entry runs and the menu goes.
+  ASSERT_TRUE(peers::WaitUntil([&] { return QFileInfo(driveC.filePath("Crash Test")).isDir(); }));
+  EXPECT_EQ(TestDialogs().History().size(), 1u);
+  EXPECT_TRUE(peers::WaitUntil([&] { return menu.isNull(); }));
+}
+
+TEST_F(LocalActions, F5OnTheTreeShowsFoldersMadeAndRemovedMeanwhile) {
+  QDir(driveC.path()).mkpath("made/inside");
+  QTest::keyClick(transfer->LocalDirTree, Qt::Key_F5);
+  ASSERT_NE(transfer->LocalDirTree->FindNodeByPath("C:\\MADE\\"), nullptr);
+  EXPECT_EQ(transfer->LocalDirTree->GetSelectedPath(), "C:\\");
+
+  QDir(driveC.filePath("made")).removeRecursively();
+  QTest::keyClick(transfer->LocalDirTree, Qt::Key_F5);
+  EXPECT_EQ(transfer->LocalDirTree->FindNodeByPath("C:\\MADE\\"), nullptr);
 }
 
 TEST_F(LocalActions, OpenAndTheMenuFollowTheSelectionAndNothingStartsDuringATransfer) {

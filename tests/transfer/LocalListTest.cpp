@@ -1,7 +1,9 @@
 // The transfer window's local list, and the rules of a drop that need no server:
 // which drags are accepted, and which dropped entries join the target list.
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -87,6 +89,26 @@ TEST_F(LocalList, ShowsTheFilesOfTheSelectedFolderAsTheyAreOnDisk) {
   EXPECT_FALSE(report->icon(0).isNull());
 }
 
+TEST_F(LocalList, AClickOnAColumnHeaderSortsByItEitherWay) {
+  const struct {
+    const char* name;
+    int size;
+    QDateTime written;
+  } files[] = {{"a.txt", 1000, QDateTime(QDate(1999, 3, 14), QTime(12, 0))},
+               {"b.txt", 30, QDateTime::currentDateTime().addDays(-2)},
+               {"c.txt", 200, QDateTime(QDate(2010, 12, 25), QTime(8, 0))}};
+  for (const auto& f : files) {
+    Put(f.name, std::string(f.size, 'x'));
+    QFile file(driveC.filePath(f.name));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(f.written, QFileDevice::FileModificationTime));
+  }
+  transfer->LocalDirTree->OpenPath("C:\\");
+  transfer->LocalDirTreeChange();
+  ExpectSortedBothWays(transfer->LocalListView, 1, {"b.txt", "c.txt", "a.txt"});
+  ExpectSortedBothWays(transfer->LocalListView, 2, {"a.txt", "c.txt", "b.txt"});
+  ExpectSortedBothWays(transfer->LocalListView, 0, {"a.txt", "b.txt", "c.txt"});
+}
+
 TEST_F(LocalList, AFolderOf45FilesLetsTheMessagesThroughTwice) {
   for (int i = 0; i < 45; ++i) Put(QString("f%1.txt").arg(i, 2, 10, QChar('0')), "x");
   TurnCounter counter;
@@ -135,7 +157,7 @@ TEST_F(LocalList, ADragIsAcceptedFromTheOtherListOnly) {
 TEST_F(LocalList, DroppedEntriesJoinTheTargetUnlessTheirExactNameIsThereOrARequestFailed) {
   const auto fill = [](QTreeWidget* list, const Lines& names) {
     list->clear();
-    for (const std::string& name : names) list->addTopLevelItem(MakeListItem(name, "12", "1.1.2026  10:00", {}));
+    for (const std::string& name : names) list->addTopLevelItem(MakeListItem(name, "12", "1.1.2026  10:00", {}, std::nullopt));
   };
   const struct {
     std::uint16_t lastError;

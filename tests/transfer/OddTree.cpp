@@ -1,7 +1,6 @@
 #include "tests/transfer/OddTree.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,47 +10,47 @@
 #include <cstring>
 #include <ctime>
 
-#include "ftp/Ftpcli.h"
-#include "transfer/ListingParser.h"
-
 namespace listing_test {
 
 namespace {
 
-enum class Kind { File, Folder, Link };
+using transfer::EntryKind;
 
 struct Item {
   const char* name;
-  Kind kind;
+  EntryKind kind;
   const char* target;  // of a link
   long long size;      // of a file
-  bool from1999;       // else from this year
-  const char* expectedName;
-  bool expectedDir;
+  bool old;            // from 1999, else from the last month
 };
 
 constexpr long long kBeyond4GiB = (1LL << 32) + 1;
 
 constexpr Item kItems[] = {
-    {"plain.txt",           Kind::File,   "",          5,           false, "plain.txt",                 false},
-    {"old.txt",             Kind::File,   "",          3,           true,  "old.txt",                   false},
-    {"read me.txt",         Kind::File,   "",          11,          false, "read me.txt",               false},
-    {"two  blanks.txt",     Kind::File,   "",          0,           false, "two  blanks.txt",           false},
-    // A name's leading blanks are not kept: the name starts after the date's blanks.
-    {" leading blank.txt",  Kind::File,   "",          7,           false, "leading blank.txt",         false},
-    {"trailing blank ",     Kind::File,   "",          1,           false, "trailing blank ",           false},
-    {"arrow -> inside.txt", Kind::File,   "",          2,           false, "arrow -> inside.txt",       false},
-    {"big.bin",             Kind::File,   "",          kBeyond4GiB, false, "big.bin",                   false},
-    {"café.txt",            Kind::File,   "",          4,           true,  "café.txt",                  false},
-    {"日本語.txt",          Kind::File,   "",          9,           false, "日本語.txt",                false},
-    {"sub",                 Kind::Folder, "",          0,           false, "sub",                       true},
-    {"sub dir",             Kind::Folder, "",          0,           false, "sub dir",                   true},
-    {"old dir",             Kind::Folder, "",          0,           true,  "old dir",                   true},
-    {"folder -> inside",    Kind::Folder, "",          0,           false, "folder -> inside",          true},
-    {"Ωmega",               Kind::Folder, "",          0,           false, "Ωmega",                     true},
-    // A link without "." is a folder shown without its target; with one, a file shown whole.
-    {"dirlink",             Kind::Link,   "sub",       0,           false, "dirlink",                   true},
-    {"filelink.txt",        Kind::Link,   "plain.txt", 0,           true,  "filelink.txt -> plain.txt", false},
+    {"plain.txt", EntryKind::File, "", 5, false},
+    {"old.txt", EntryKind::File, "", 3, true},
+    {"read me.txt", EntryKind::File, "", 11, false},
+    {"two  blanks.txt", EntryKind::File, "", 0, false},
+    {" leading blank.txt", EntryKind::File, "", 7, false},
+    {"trailing blank ", EntryKind::File, "", 1, false},
+    {"two trailing  ", EntryKind::File, "", 2, false},
+    {"arrow -> inside.txt", EntryKind::File, "", 2, false},
+    {"semi;colon; name.txt", EntryKind::File, "", 6, false},
+    {"type=dir; fake.txt", EntryKind::File, "", 8, false},
+    {"2024-01-02 12:30 dated.txt", EntryKind::File, "", 10, false},
+    {"Jan  1  2000 notes", EntryKind::File, "", 12, true},
+    {"back\\slash.txt", EntryKind::File, "", 13, false},
+    {"big.bin", EntryKind::File, "", kBeyond4GiB, false},
+    {"café.txt", EntryKind::File, "", 4, true},
+    {"日本語.txt", EntryKind::File, "", 9, false},
+    {"sub", EntryKind::Folder, "", 0, false},
+    {"sub dir", EntryKind::Folder, "", 0, false},
+    {"old dir", EntryKind::Folder, "", 0, true},
+    {"folder -> inside", EntryKind::Folder, "", 0, false},
+    {"Ωmega", EntryKind::Folder, "", 0, false},
+    {"dirlink", EntryKind::Link, "sub", 0, false},
+    {"filelink.txt", EntryKind::Link, "plain.txt", 0, true},
+    {"link with blanks", EntryKind::Link, "read me.txt", 0, false},
 };
 
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -79,17 +78,30 @@ std::time_t TimeIn1999() {
   return timegm(&parts);
 }
 
-// Both servers show times in UTC: the time of day within six months, else the year.
-std::string DateText(std::time_t t, bool old) {
+std::tm Utc(std::int64_t t) {
+  const std::time_t moment = t;
   std::tm parts{};
-  gmtime_r(&t, &parts);
+  gmtime_r(&moment, &parts);
+  return parts;
+}
+
+// Servers show the time of day within six months, else the year; LIST dates
+// come with single blanks, MLSD dates padded the way ls pads them.
+std::string DateText(std::int64_t t, bool old, Reader reader) {
+  const std::tm parts = Utc(t);
   char text[32];
+  const char* format = reader == Reader::List ? (old ? "%s %d %d" : "%s %d %02d:%02d")
+                                              : (old ? "%s %2d  %d" : "%s %2d %02d:%02d");
   if (old)
-    std::snprintf(text, sizeof text, "%s %d %d", kMonths[parts.tm_mon], parts.tm_mday, parts.tm_year + 1900);
+    std::snprintf(text, sizeof text, format, kMonths[parts.tm_mon], parts.tm_mday, parts.tm_year + 1900);
   else
-    std::snprintf(text, sizeof text, "%s %d %02d:%02d", kMonths[parts.tm_mon], parts.tm_mday, parts.tm_hour,
-                  parts.tm_min);
+    std::snprintf(text, sizeof text, format, kMonths[parts.tm_mon], parts.tm_mday, parts.tm_hour, parts.tm_min);
   return text;
+}
+
+// A LIST date of 1999 gives the day alone.
+std::int64_t ListedTime(std::int64_t t, bool old, Reader reader) {
+  return reader == Reader::List && old ? t - t % 86400 : t;
 }
 
 ::testing::AssertionResult Failed(const std::string& what, const std::string& path) {
@@ -98,13 +110,13 @@ std::string DateText(std::time_t t, bool old) {
 
 ::testing::AssertionResult Create(const Item& item, const std::string& path) {
   switch (item.kind) {
-    case Kind::Folder:
+    case EntryKind::Folder:
       if (mkdir(path.c_str(), 0755) != 0) return Failed("cannot create the folder", path);
       break;
-    case Kind::Link:
+    case EntryKind::Link:
       if (symlink(item.target, path.c_str()) != 0) return Failed("cannot create the link", path);
       break;
-    case Kind::File: {
+    case EntryKind::File: {
       const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
       if (fd < 0) return Failed("cannot create", path);
       // A file of zeros; the large one stays sparse.
@@ -119,7 +131,9 @@ std::string DateText(std::time_t t, bool old) {
 
 }  // namespace
 
-::testing::AssertionResult BuildOddTree(const QString& root, std::vector<ExpectedEntry>& expected) {
+std::size_t OddTreeEntryCount() { return std::size(kItems); }
+
+::testing::AssertionResult BuildOddTree(const QString& root, std::vector<TreeItem>& items) {
   const std::string folder = QFile::encodeName(root).toStdString() + "/" + kOddFolder;
   if (mkdir(folder.c_str(), 0755) != 0 || chmod(folder.c_str(), 0755) != 0)
     return Failed("cannot create the folder", folder);
@@ -128,56 +142,41 @@ std::string DateText(std::time_t t, bool old) {
   }
   // Times last, when no entry changes any more.
   const std::time_t recent = RecentTime(), old = TimeIn1999();
-  expected.clear();
+  items.clear();
   for (const Item& item : kItems) {
     const std::string path = folder + "/" + item.name;
-    const std::time_t when = item.from1999 ? old : recent;
+    const std::time_t when = item.old ? old : recent;
     const timespec times[2] = {{when, 0}, {when, 0}};
     struct stat status {};
     if (utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return Failed("cannot date", path);
     if (lstat(path.c_str(), &status) != 0) return Failed("cannot stat", path);
-    const std::string shown = item.kind == Kind::Link ? std::string(item.name) + " -> " + item.target : item.name;
-    expected.push_back({shown, item.expectedName, std::to_string(status.st_size), DateText(when, item.from1999),
-                        item.expectedDir});
+    items.push_back({item.name, item.kind, item.target, status.st_size, status.st_mtim.tv_sec, item.old});
   }
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult ListOddTree(const peers::RealFtpServer& server, std::vector<std::string>& lines) {
-  QTemporaryDir local;
-  if (!local.isValid()) return ::testing::AssertionFailure() << "no temporary folder";
-  TFtpClient client(nullptr);
-  client.SetHostName("127.0.0.1");
-  client.SetPort(std::to_string(server.Port()));
-  client.SetUserName(server.UserName());
-  client.SetPassWord(server.Password());
-  client.SetTimeout(30);
-  // A blocking call can return true while its request failed: OnRequestDone tells.
-  std::uint16_t requestError = 0;
-  client.OnRequestDone = [&](QObject*, TFtpRequest, std::uint16_t error) { requestError = error; };
-  const auto step = [&](bool (TFtpClient::*operation)(), const char* what) {
-    requestError = 0;
-    return (client.*operation)() && requestError == 0
-               ? ::testing::AssertionSuccess()
-               : ::testing::AssertionFailure() << what << " failed (" << requestError << "): " << client.ErrorMessage();
-  };
-  const std::string listing = local.filePath("ftpdir.txt").toStdString();
-  if (auto done = step(&TFtpClient::Connect, "log-in"); !done) return done;
-  client.SetHostDirName(std::string("/") + kOddFolder);
-  client.SetBinary(false);
-  client.SetHostFileName("");
-  client.SetLocalFileName(listing);
-  for (const auto& [operation, what] : {std::pair{&TFtpClient::Cwd, "CWD"}, std::pair{&TFtpClient::TypeSet, "TYPE A"},
-                                        std::pair{&TFtpClient::Dir, "LIST"}, std::pair{&TFtpClient::Quit, "QUIT"}}) {
-    if (auto done = step(operation, what); !done) return done;
+std::vector<ExpectedEntry> ExpectedEntries(const std::vector<TreeItem>& items, const ListingStyle& style,
+                                           std::int64_t now) {
+  std::vector<ExpectedEntry> expected;
+  const bool list = style.reader == Reader::List;
+  for (const TreeItem& item : items) {
+    // A link followed is listed as its target.
+    const TreeItem* listed = &item;
+    if (item.kind == EntryKind::Link && style.followsLinks)
+      for (const TreeItem& target : items)
+        if (target.name == item.target) listed = &target;
+    transfer::ListingEntry entry;
+    entry.kind = listed->kind;
+    entry.name = list ? item.name.substr(item.name.find_first_not_of(' ')) : item.name;
+    entry.size = listed->kind != EntryKind::Folder || list || style.folderSizes ? std::to_string(listed->size) : "";
+    // Within six months up to now the time of day, else the year.
+    const bool old = listed->time <= now - 31556952 / 2;
+    entry.date = DateText(listed->time, old, style.reader);
+    entry.time = ListedTime(listed->time, old, style.reader);
+    const std::string shown = list && item.kind == EntryKind::Link ? item.name + " -> " + item.target : item.name;
+    expected.push_back({shown, entry});
   }
-  QFile file(QString::fromStdString(listing));
-  if (!file.open(QIODevice::ReadOnly)) return ::testing::AssertionFailure() << "no listing file " << listing;
-  const QByteArray text = file.readAll();
-  lines.clear();
-  for (const std::string_view line : transfer::SplitListingLines({text.constData(), std::size_t(text.size())}))
-    lines.emplace_back(line);
-  return ::testing::AssertionSuccess();
+  return expected;
 }
 
 const ExpectedEntry* EntryOfLine(std::string_view line, const std::vector<ExpectedEntry>& entries) {

@@ -1,39 +1,61 @@
 #pragma once
 // A folder of awkward names for listing tests, served by a real FTP server:
-// blanks inside a name, a leading and a trailing blank, " -> " inside a file's
-// and a folder's name, links to a folder and to a file, a sparse file over
-// 4 GiB, entries from this year and from 1999, unicode names. Each entry comes
-// with what the listing parser must read from the server's line for it.
+// blanks inside a name, leading and trailing blanks, " -> " inside a file's
+// and a folder's name, ";", "=" and a date inside names, links to a folder, to
+// a file and to nothing, a sparse file over 4 GiB, entries from this year and
+// from 1999, unicode names. Each entry comes with what a LIST or MLSD reader
+// must read from the server's line for it.
 
 #include <gtest/gtest.h>
 
 #include <QString>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "tests/support/RealFtpServer.h"
+#include "transfer/ListingParser.h"
 
 namespace listing_test {
 
+enum class Reader { List, Mlsd };
+
+// How a server lists the tree, where servers differ.
+struct ListingStyle {
+  Reader reader = Reader::List;
+  bool followsLinks = false;  // MLSD: a link is listed as what it leads to (pyftpdlib)
+  bool folderSizes = false;   // MLSD: folders have a size (pyftpdlib)
+};
+
 struct ExpectedEntry {
-  std::string shown;  // the name as the server prints it: "name", or "name -> target" for a link
+  std::string shown;  // how its line ends: the name, or "name -> target" for a link in LIST
+  transfer::ListingEntry entry;
+};
+
+// One entry of the tree as built.
+struct TreeItem {
   std::string name;
-  std::string size;
-  std::string date;
-  bool isDir = false;
+  transfer::EntryKind kind;
+  std::string target;  // of a link
+  long long size;      // as lstat gives it
+  std::int64_t time;   // mtime, seconds since 1970 (lstat's)
+  bool old;            // from 1999, else from the last month
 };
 
 // The folder below the server's root that holds the tree.
 inline constexpr char kOddFolder[] = "odd";
 
-// Builds the tree in root/odd and gives the entries its listing must yield.
-::testing::AssertionResult BuildOddTree(const QString& root, std::vector<ExpectedEntry>& expected);
+// How many entries the tree has.
+std::size_t OddTreeEntryCount();
 
-// The server's LIST of /odd, fetched with the engine in ASCII mode into a file
-// of the temporary folder, as lines.
-::testing::AssertionResult ListOddTree(const peers::RealFtpServer& server, std::vector<std::string>& lines);
+// Builds the tree in root/odd.
+::testing::AssertionResult BuildOddTree(const QString& root, std::vector<TreeItem>& items);
+
+// What a listing of the tree, read at now (the servers and the test in UTC),
+// must yield for each entry that it lists.
+std::vector<ExpectedEntry> ExpectedEntries(const std::vector<TreeItem>& items, const ListingStyle& style,
+                                           std::int64_t now);
 
 // The entry that the line lists: the one whose shown name ends the line after a
 // blank (the longest, so that a link's line is not taken for its target's); null

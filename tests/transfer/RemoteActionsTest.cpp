@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "FileActionsFixture.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/FileText.h"
 #include "tests/support/RealFtpServers.h"
 #include "tests/support/TestPlatform.h"
@@ -106,6 +107,26 @@ TEST_P(RemoteActionsReal, FilesAreRenamedAndDeletedOnTheServerFromTheKeys) {
   QTest::keyClick(transfer->RemoteTreeView, Qt::Key_Return);
   EXPECT_EQ(RemoteFiles(), (Lines{"b renamed.txt", "late.txt", "later.txt"}));
   EXPECT_TRUE(Folder()->isExpanded());
+}
+
+TEST_P(RemoteActionsReal, AMenuEntryRunsOnlyOnceTheMenuHasHandledItsKey) {
+  // The real menu, deleted when it closes; the rename's waits for the server
+  // let through the menu's deletion, which must come after the menu's own
+  // handling of its key.
+  ASSERT_TRUE(PutOnServer("a.bin", "a"));
+  ConnectToWritableFolder();
+  SelectFiles({"a.bin"});
+  const QPointer<QMenu> menu = OpenMenu(transfer->RemoteListView);
+  ASSERT_TRUE(menu);
+  TestDialogs().QueueInput("renamed é.bin");
+  QTest::keyClick(menu, Qt::Key_R);
+  EXPECT_TRUE(menu) << "deleted under its own key handling";
+  EXPECT_TRUE(TestDialogs().History().empty()) << "the entry ran inside the menu's key handling";
+
+  // Then the entry runs, to its end, from the message loop.
+  ASSERT_TRUE(peers::WaitUntil([&] { return QFile::exists(OnDisk("renamed é.bin")); }));
+  EXPECT_EQ(RemoteFiles(), Lines{"renamed é.bin"});
+  EXPECT_TRUE(peers::WaitUntil([&] { return menu.isNull(); }));
 }
 
 TEST_P(RemoteActionsReal, FoldersAreMadeRenamedAndRemovedAndTheirNodesFollow) {

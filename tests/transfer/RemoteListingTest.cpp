@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 #include "tests/session/SessionWindows.h"
@@ -52,7 +54,10 @@ TEST_F(RemoteListing, ALineIsReadIntoTheFourEntryValues) {
        "Mar 14 1999", false},
       {"lrwxrwxrwx   1 owner    group           7 Mar 14 12:30 bin -> usr/bin", true, "bin", "7", "Mar 14 12:30",
        true},
-      {"lrwxrwxrwx   1 owner    group           8 Mar 14 12:30 lib.so -> lib.so.1", true, "lib.so -> lib.so.1", "8",
+      // A link's name ends before its target; with a "." in it, it is taken for a file.
+      {"lrwxrwxrwx   1 owner    group           8 Mar 14 12:30 lib.so -> lib.so.1", true, "lib.so", "8",
+       "Mar 14 12:30", false},
+      {"lrwxrwxrwx   1 owner    group          12 Mar 14 12:30 link-to-001 -> file_001.txt", true, "link-to-001", "12",
        "Mar 14 12:30", false},
       {"03-14-99  12:30PM       <DIR>          windows dir", true, "windows dir", "", "03-14-99 12:30PM", true},
       {"total 12", false, "", "", "", false},
@@ -89,7 +94,7 @@ TEST_F(RemoteListing, TheListingFileFillsTheTreeWithFoldersAndTheListWithFiles) 
 
   EXPECT_EQ(ChildNames(root), (Lines{"bin", "pub"}));
   EXPECT_EQ(RemoteRows(), (std::vector<Lines>{{"Zeta.txt", "5", "Jan 2 12:30"},
-                                              {"lib.so -> lib.so.1", "8", "Mar 14 12:30"},
+                                              {"lib.so", "8", "Mar 14 12:30"},
                                               {"read me.txt", "1234", "Mar 14 1999"}}));
   // Folders show the closed folder, the open one while selected; files their type's icon.
   const QIcon folder = root->child(0)->icon(0);
@@ -114,6 +119,27 @@ TEST_F(RemoteListing, TheListingFileFillsTheTreeWithFoldersAndTheListWithFiles) 
   LoadListingFile(*transfer, root);
   EXPECT_EQ(RemoteFiles(), Lines{});
   EXPECT_EQ(ChildNames(root).size(), 3u);
+}
+
+TEST_F(RemoteListing, AClickOnAColumnHeaderSortsByItEitherWay) {
+  QTreeWidgetItem* root = AddRoot();
+  const std::string listing =
+      "-rw-r--r--   1 owner    group        1000 Mar 14  1999 a.txt\r\n"
+      "-rw-r--r--   1 owner    group          30 Jan  1 00:00 b.txt\r\n"
+      "-rw-r--r--   1 owner    group         200 Dec 25  2010 c.txt\r\n"
+      "crw-rw-rw-   1 owner    group       4,  1 Jan  1  2000 d.dev\r\n";
+  WriteListingFile(listing);
+  LoadListingFile(*transfer, root);
+  const Lines bySize = {"d.dev", "b.txt", "c.txt", "a.txt"};  // as numbers; a device's size is none
+  ExpectSortedBothWays(transfer->RemoteListView, 1, bySize);
+  ExpectSortedBothWays(transfer->RemoteListView, 2, {"a.txt", "d.dev", "c.txt", "b.txt"});  // 1999, 2000, 2010, this year
+  ExpectSortedBothWays(transfer->RemoteListView, 0, {"a.txt", "b.txt", "c.txt", "d.dev"});
+  // A new listing keeps the order chosen.
+  const Qt::SortOrder order = ClickHeader(transfer->RemoteListView, 1);
+  LoadListingFile(*transfer, root);
+  Lines expected = bySize;
+  if (order == Qt::DescendingOrder) std::reverse(expected.begin(), expected.end());
+  EXPECT_EQ(RemoteFiles(), expected);
 }
 
 TEST_F(RemoteListing, NamesAreKeptAsTheServerListedThem) {
@@ -166,6 +192,25 @@ TEST_F(RemoteListing, AFolderRemovedWhileItIsListedIsNotFilled) {
   EXPECT_EQ(transfer->RemoteTreeView->topLevelItemCount(), 0);
   EXPECT_EQ(state.RemoteRoot, nullptr);
   EXPECT_EQ(RemoteFiles(), Lines{});
+  EXPECT_FALSE(state.ListingActive);
+}
+
+TEST_F(RemoteListing, AListingWithoutEndStopsTheViewsKeepWhatTheyShowedAndTheListingFileGoes) {
+  peers::FakeFtpServer server;
+  ScriptConnect(server, "drwxr-xr-x   2 owner    group        4096 Mar 14 12:30 pub\r\n"
+                        "-rw-r--r--   1 owner    group           4 Mar 14 12:30 top.txt\r\n");
+  server.Expect("CWD /pub").Reply("250 Changed").Expect("PWD").Reply("257 \"/pub\"");
+  server.ExpectPrefix("PORT 127,0,0,1,").Reply("200 Port ok").Expect("LIST").Reply("150 Here it comes")
+      .ConnectData().SendDataUntilClosed("-rw-r--r--   1 owner    group           4 Mar 14 12:30 again.txt\r\n")
+      .Reply("426 Transfer aborted");
+  ConnectTo(server);
+  ASSERT_EQ(RemoteFiles(), Lines{"top.txt"});
+  ASSERT_NE(ListingFile(), "<missing>");
+  transfer->RemoteTreeView->setCurrentItem(RemoteNode("/pub"));
+  ASSERT_TRUE(server.WaitDone());
+  EXPECT_EQ(TestDialogs().Messages(), Lines{"Error =  (Listing too long (more than 1000000 lines or 256 MiB))"});
+  EXPECT_EQ(RemoteFiles(), Lines{"top.txt"});
+  EXPECT_EQ(ListingFile(), "<missing>");
   EXPECT_FALSE(state.ListingActive);
 }
 

@@ -85,7 +85,6 @@ TEST_F(TransferWindow, HasEveryControlWithItsSettings) {
   EXPECT_EQ(form.Label2->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
   for (QTreeWidget* list : {form.RemoteListView, form.LocalListView}) {
     EXPECT_EQ(Headers(list), (QStringList{"Name", "Size", "Modified"}));
-    EXPECT_EQ(list->header()->sectionSize(0), 350);
     EXPECT_EQ(list->header()->sectionSize(1), 130);
     EXPECT_EQ(list->header()->sectionSize(2), 140);
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
@@ -176,6 +175,22 @@ TEST_F(TransferWindow, TheLayoutKeepsItsHeightsWhenResized) {
     EXPECT_EQ(form.StatusBar1->height(), 19);
     EXPECT_EQ(form.StatusBar1->PanelWidth(1), 280);
     EXPECT_EQ(form.LeftBar->height(), form.Splitter2->height());
+  }
+}
+
+TEST_F(TransferWindow, TheListsNameColumnTakesTheSpareWidth) {
+  TTransferForm form(state);
+  form.show();
+  for (const QSize size : {QSize(931, 649), QSize(1280, 1024), QSize(1920, 1080)}) {
+    SCOPED_TRACE(size.width());
+    form.resize(size);
+    QCoreApplication::processEvents();
+    for (QTreeWidget* list : {form.RemoteListView, form.LocalListView}) {
+      EXPECT_EQ(list->header()->sectionSize(1), 130);
+      EXPECT_EQ(list->header()->sectionSize(2), 140);
+      EXPECT_EQ(list->header()->sectionSize(0), list->viewport()->width() - 270) << "nothing left empty";
+      EXPECT_GE(list->header()->sectionSize(0), 350);
+    }
   }
 }
 
