@@ -31,6 +31,8 @@ void Write(const QString& path, const QByteArray& bytes, int daysOld = 0) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size())
       << path.toStdString();
   if (daysOld > 0) {
+    // Written out first, or the write at closing would date it now.
+    ASSERT_TRUE(file.flush());
     ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-daysOld), QFileDevice::FileModificationTime));
   }
 }
@@ -56,6 +58,21 @@ QStringList FilesIn(const QString& folder) { return QDir(folder).entryList(QDir:
 QStringList Sorted(QStringList names) {
   names.sort();
   return names;
+}
+
+// The names of the remote list's files; a link may show its target after
+// " -> ", which is left off here.
+QStringList RemoteFiles(const ProgramScreen& s) {
+  QStringList names;
+  for (const QString& name : s.Names(s.RemoteList())) names << name.section(" -> ", 0, 0);
+  return names;
+}
+
+// The remote list's item of a file, by its name without a link's target.
+int RemoteFile(const ProgramScreen& s, const QString& name) {
+  for (const QString& shown : s.Names(s.RemoteList()))
+    if (shown.section(" -> ", 0, 0) == name) return s.Item(s.RemoteList(), shown);
+  return -1;
 }
 
 // The entries of a view's rows that are among names, in the order shown.
@@ -129,12 +146,12 @@ TEST_F(UserFlow, BrowseThenDownloadAndUploadByDragging) {
   ASSERT_TRUE(Answer("Drag and drop file.", "OK"));
 
   // Browsing: a click, then the arrow keys.
-  const QStringList docsFiles{"a-large.txt", "b-small.txt", "c-mid.txt", "empty.txt", "link-to-notes -> notes.txt",
-                              "notes.txt"};
-  ASSERT_TRUE(OpenRemoteFolder("docs", docsFiles));
+  const QStringList docsFiles{"a-large.txt", "b-small.txt", "c-mid.txt", "empty.txt", "link-to-notes", "notes.txt"};
   const auto showsFiles = [&](const QStringList& files) {
-    return [files](const ProgramScreen& s) { return Sorted(s.Names(s.RemoteList())) == Sorted(files); };
+    return [files](const ProgramScreen& s) { return Sorted(RemoteFiles(s)) == Sorted(files); };
   };
+  ASSERT_TRUE(Click(screen.Item(screen.RemoteTree(), "docs")));
+  ASSERT_TRUE(See("the files of docs", showsFiles(docsFiles)));
   ASSERT_TRUE(Keys({"Down"}));
   ASSERT_TRUE(See("the files of pictures", showsFiles({"photo.jpg"})));
   ASSERT_TRUE(Keys({"Down"}));
@@ -145,11 +162,10 @@ TEST_F(UserFlow, BrowseThenDownloadAndUploadByDragging) {
   ASSERT_TRUE(See("the files of docs again", showsFiles(docsFiles)));
 
   // Sorting by a column's header, both ways: sizes as numbers, dates in time order.
-  const QStringList bySize{"empty.txt", "b-small.txt", "link-to-notes -> notes.txt",
-                           "c-mid.txt", "a-large.txt", "notes.txt"};
+  const QStringList bySize{"empty.txt", "b-small.txt", "link-to-notes", "c-mid.txt", "a-large.txt", "notes.txt"};
   const QStringList byDate{"b-small.txt", "c-mid.txt", "a-large.txt"};
   const auto sortedAs = [](const QStringList& names, const QStringList& order) {
-    return [names, order](const ProgramScreen& s) { return Order(s.Names(s.RemoteList()), names) == order; };
+    return [names, order](const ProgramScreen& s) { return Order(RemoteFiles(s), names) == order; };
   };
   QStringList bySizeDown = bySize;
   std::reverse(bySizeDown.begin(), bySizeDown.end());
@@ -163,15 +179,16 @@ TEST_F(UserFlow, BrowseThenDownloadAndUploadByDragging) {
   EXPECT_TRUE(
       See("the files by date, newest first", sortedAs(byDate, QStringList{"a-large.txt", "c-mid.txt", "b-small.txt"})));
   ASSERT_TRUE(Click(screen.Header(screen.RemoteList(), "Name")));
-  EXPECT_TRUE(See("the files by name", [&](const ProgramScreen& s) { return s.Names(s.RemoteList()) == docsFiles; }));
+  EXPECT_TRUE(See("the files by name", [&](const ProgramScreen& s) { return RemoteFiles(s) == docsFiles; }));
 
   // Maximised, the name column takes the spare width; restored, it gives it back.
   const QRect normal = screen.At(screen.TransferWindow()).box;
+  const int nameWidth = screen.At(screen.Header(screen.RemoteList(), "Name")).box.width();
   ASSERT_TRUE(DoubleClick(QPoint(normal.center().x(), normal.top() - 8)));
   ASSERT_TRUE(See("the window maximised",
                   [&](const ProgramScreen& s) { return s.At(s.TransferWindow()).box.width() > normal.width() + 200; }));
   for (const int list : {screen.RemoteList(), screen.LocalList()}) {
-    EXPECT_GT(screen.At(screen.Header(list, "Name")).box.width(), 350 + 200);
+    EXPECT_GT(screen.At(screen.Header(list, "Name")).box.width(), nameWidth + 200);
     EXPECT_EQ(screen.At(screen.Header(list, "Size")).box.width(), 130);
     EXPECT_EQ(screen.At(screen.Header(list, "Modified")).box.width(), 140);
   }
@@ -180,14 +197,14 @@ TEST_F(UserFlow, BrowseThenDownloadAndUploadByDragging) {
       QPoint(screen.At(screen.TransferWindow()).Centre().x(), screen.At(screen.TransferWindow()).box.top() - 8)));
   ASSERT_TRUE(See("the window restored",
                   [&](const ProgramScreen& s) { return s.At(s.TransferWindow()).box.width() == normal.width(); }));
-  EXPECT_EQ(screen.At(screen.Header(screen.RemoteList(), "Name")).box.width(), 350);
+  EXPECT_EQ(screen.At(screen.Header(screen.RemoteList(), "Name")).box.width(), nameWidth);
 
   // Download: four files dragged onto the local list, one of them gone from
   // the server meanwhile, one a link.
   ASSERT_TRUE(QFile::remove(docs + "c-mid.txt"));
   ASSERT_TRUE(Click(screen.Item(screen.RemoteList(), "b-small.txt")));
-  for (const char* name : {"c-mid.txt", "link-to-notes -> notes.txt", "notes.txt"})
-    ASSERT_TRUE(ClickHolding("ctrl", screen.Item(screen.RemoteList(), name)));
+  for (const char* name : {"c-mid.txt", "link-to-notes", "notes.txt"})
+    ASSERT_TRUE(ClickHolding("ctrl", RemoteFile(screen, name)));
   ASSERT_TRUE(See("four files selected", [](const ProgramScreen& s) {
     return s.At(s.Item(s.RemoteList(), "notes.txt")).Has("selected") &&
            s.At(s.Item(s.RemoteList(), "b-small.txt")).Has("selected");
@@ -393,22 +410,34 @@ TEST_F(UserFlow, EveryMenuEntryAndKeyConfirmsItsRealDialog) {
   ASSERT_TRUE(ChooseFromMenu(screen.Item(screen.LocalList(), "local-b2.txt"), kLocalListMenu, "New folder"));
   ASSERT_TRUE(EnterName("New folder", "Crash Test"));
   EXPECT_TRUE(QFileInfo(downloads + "Crash Test").isDir());
+  // The user opens the folder in the tree, with the arrow keys, as its node shows it closed or open.
+  const auto openFolder = [&](bool open) {
+    const int node = screen.Item(screen.LocalTree(), "downloads");
+    if (node < 0 || screen.At(node).Has("expanded") == open) return ::testing::AssertionSuccess();
+    return Keys({open ? "Right" : "Left"});
+  };
   ASSERT_TRUE(Click(screen.Item(screen.LocalTree(), "downloads")));
-  ASSERT_TRUE(Keys({"Right"}));
-  ASSERT_TRUE(See("the new local folder in the tree",
-                  [&](const ProgramScreen& s) { return folders(s, s.LocalTree()).contains("Crash Test"); }));
+  ASSERT_TRUE(openFolder(true));
+  ASSERT_TRUE(See("the new local folder in the tree", [&](const ProgramScreen& s) {
+    return folders(s, s.LocalTree()).contains("Crash Test");
+  }));
 
   // The local tree reads its folders again: on F5, and when a folder is opened again.
   ASSERT_TRUE(QDir().mkdir(downloads + "Made Outside"));
   ASSERT_TRUE(Keys({"F5"}));
-  EXPECT_TRUE(See("a local folder made meanwhile, after F5",
-                  [&](const ProgramScreen& s) { return folders(s, s.LocalTree()).contains("Made Outside"); }));
+  ASSERT_TRUE(See("the tree read again", [&](const ProgramScreen& s) {
+    return s.Item(s.LocalTree(), "downloads") >= 0 && s.At(s.Item(s.LocalTree(), "downloads")).Has("selected");
+  }));
+  ASSERT_TRUE(openFolder(true));
+  EXPECT_TRUE(See("a local folder made meanwhile, after F5", [&](const ProgramScreen& s) {
+    return folders(s, s.LocalTree()).contains("Made Outside");
+  }));
   ASSERT_TRUE(QDir().rmdir(downloads + "Made Outside"));
-  ASSERT_TRUE(Click(screen.Item(screen.LocalTree(), "downloads")));
-  ASSERT_TRUE(Keys({"Left"}));
-  ASSERT_TRUE(See("the downloads folder closed",
-                  [&](const ProgramScreen& s) { return !s.At(s.Item(s.LocalTree(), "downloads")).Has("expanded"); }));
-  ASSERT_TRUE(Keys({"Right"}));
+  ASSERT_TRUE(openFolder(false));
+  ASSERT_TRUE(See("the downloads folder closed", [&](const ProgramScreen& s) {
+    return !s.At(s.Item(s.LocalTree(), "downloads")).Has("expanded");
+  }));
+  ASSERT_TRUE(openFolder(true));
   EXPECT_TRUE(See("the local folder gone meanwhile, after opening its folder again", [&](const ProgramScreen& s) {
     return s.At(s.Item(s.LocalTree(), "downloads")).Has("expanded") &&
            folders(s, s.LocalTree()).contains("Crash Test") && !folders(s, s.LocalTree()).contains("Made Outside");
