@@ -15,6 +15,7 @@
 #include "tests/e2e/UserFlow.h"
 #include "tests/support/DemoServer.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/PortReservation.h"
 #include "tests/support/PyFtpdServer.h"
 
 namespace {
@@ -95,8 +96,11 @@ TEST_F(UserFlow, LoginChoosesTheSiteConnectsAndIsClosed) {
   peers::DemoServer server;
   ASSERT_TRUE(server.Start());
   ASSERT_TRUE(AddSite("DEMO", server.Port(), "demo", "demo"));
-  // Another site, shown first: the user picks the demo's.
-  ASSERT_TRUE(AddSite("ARCHIVE", 9, "nobody", "none"));
+  // Another site, shown first, where nothing answers: the user tries it, then picks the demo's.
+  peers::PortReservation closed;
+  std::string error;
+  ASSERT_TRUE(closed.Reserve(error)) << error;
+  ASSERT_TRUE(AddSite("ARCHIVE", closed.Port(), "nobody", "none"));
   ASSERT_TRUE(Launch());
   const ProgramScreen& screen = Screen();
 
@@ -107,6 +111,11 @@ TEST_F(UserFlow, LoginChoosesTheSiteConnectsAndIsClosed) {
         return s.Field(login, "User Name") >= 0 && s.At(s.Field(login, "User Name")).text == "nobody";
       },
       kStartMs));
+  ASSERT_TRUE(Click(screen.DialogButton(screen.LoginWindow(), "Connect")));
+  ASSERT_TRUE(Answer("Error: Could not connect to host. ", "OK"));
+  ASSERT_TRUE(See("the login window still there", [](const ProgramScreen& s) {
+    return s.LoginWindow() >= 0 && s.Status() != "Connected";
+  }));
   ASSERT_TRUE(ConnectWithLoginWindow("DEMO"));
   EXPECT_EQ(screen.Items(screen.RemoteTree()), (QStringList{"127.0.0.1", "docs", "pictures", "software", "upload"}));
   EXPECT_EQ(screen.Names(screen.RemoteList()), QStringList{"readme.txt"});
@@ -283,6 +292,9 @@ TEST_F(UserFlow, EveryMenuEntryAndKeyConfirmsItsRealDialog) {
   ASSERT_TRUE(See("the new folder in the remote tree",
                   [&](const ProgramScreen& s) { return folders(s, s.RemoteTree()).contains("Made Here"); }));
   EXPECT_TRUE(QFileInfo(upload + "Made Here").isDir());
+  ASSERT_TRUE(ChooseFromMenu(screen.Item(screen.RemoteList(), "third.txt"), kRemoteListMenu, "New folder"));
+  ASSERT_TRUE(EnterName("New folder", "Made Here"));
+  ASSERT_TRUE(Answer("\"Made Here\" already exists in /upload.", "OK"));
   ASSERT_TRUE(
       ChooseFromMenu(screen.Item(screen.RemoteList(), QString::fromUtf8("renamed é.bin")), kRemoteListMenu, "Delete"));
   ASSERT_TRUE(Answer(QString::fromUtf8("Delete renamed é.bin from /upload?"), "Yes"));
