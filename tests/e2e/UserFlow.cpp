@@ -59,7 +59,6 @@ void UserFlow::TearDown() {
       program_.waitForFinished();
     } else if (x_) {
       // The user closes the transfer window; the program ends with it.
-      Screenshot("end");
       const bool shown = See("the transfer window", [](const ProgramScreen& s) { return s.TransferWindow() >= 0; });
       const std::uint32_t window =
           shown ? peers::FindWindow(desktop_.Display(), screen_.At(screen_.TransferWindow()).name, kStepMs) : 0;

@@ -3,8 +3,9 @@
 // its own (Xvfb, openbox, the session and accessibility buses), the program
 // started without arguments under valgrind's memcheck, the mouse and keys of
 // a person, and what the windows show, read through AT-SPI. A memcheck error
-// fails the test. Each test leaves its screenshots, the program's output and
-// memcheck's report (memcheck.xml) in its output folder (build/tests/e2e/flows/<test name>/).
+// fails the test. Each test leaves its screenshots, the protocol log as the
+// window showed it, the program's output and memcheck's report (memcheck.xml)
+// in its output folder, build/tests/e2e/flows/<test name>/.
 
 #include <gtest/gtest.h>
 
