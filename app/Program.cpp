@@ -1,13 +1,17 @@
 #include "app/Program.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QSessionManager>
 
+#include "app/ProcessStart.h"
 #include "controls/About.h"
+#include "platform/Dialogs.h"
+#include "platform/QtDialogs.h"
 #include "platform/RunGuarded.h"
 #include "session/FtpUrl.h"
-#include "session/LoginForm.h"
-#include "transfer/Transferunit.h"
+#include "windows/LoginForm.h"
+#include "windows/Transferunit.h"
 
 TProgram::TProgram(const std::vector<std::string>& arguments, const std::string& profileFileName) {
   session::StartArguments start = session::ParseStartArguments(arguments);
@@ -39,4 +43,18 @@ int TProgram::Run() {
 void TProgram::SaveBeforeSessionEnds() {
   TransferForm->EndRunningRequest();
   Form1->FormDestroy();
+}
+
+int ProgramMain(int argc, char** argv, const std::function<void(TProgram&)>& Prepare) {
+  IgnoreFileSizeSignal();
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("KavosFTP");
+  QApplication::setDesktopFileName("kavosftp");
+  platform::SetDialogs(std::make_shared<platform::QtDialogs>());
+  platform::ReportExceptionsInMessageBoxes();
+  TProgram program(TakeArguments(argc, argv));
+  if (Prepare) Prepare(program);
+  // The pictures are there once the windows are.
+  QApplication::setWindowIcon(QIcon(":/Logo1"));
+  return program.Run();
 }

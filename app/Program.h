@@ -4,6 +4,7 @@
 // Whichever way the program ends, the running request is ended first and the
 // login window's destruction saves the profile list.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,3 +37,8 @@ class TProgram {
   // The desktop session ends: nothing may be lost if the process goes now.
   void SaveBeforeSessionEnds();
 };
+
+// The program's entry: the application, Qt's dialogs, the windows and the
+// message loop, for the command line's arguments. Prepare runs once the
+// windows exist, before the loop starts (a benchmark's watch on them).
+int ProgramMain(int argc, char** argv, const std::function<void(TProgram&)>& Prepare = {});

@@ -32,10 +32,10 @@
 #include <vector>
 
 #include "session/SessionState.h"
-#include "transfer/Katalogstyrning.h"
 #include "transfer/ListingParser.h"
 #include "transfer/MlsdParser.h"
-#include "transfer/Transferunit.h"
+#include "windows/Katalogstyrning.h"
+#include "windows/Transferunit.h"
 
 #include <ctime>
 

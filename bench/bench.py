@@ -2,10 +2,10 @@
 """The FTP engine against curl and lftp, side by side, on one vsftpd on 127.0.0.1.
 
 Started by bench/run, which builds the engine's client (kavo_bench) and the
-program (KavosFTP) and passes them with --client and --program. The program
-runs one scenario, gui-download-big: its command-line download under the
-offscreen platform, ended by its benchmarking switch (KAVO_BENCH_EXIT) once
-the download has returned. For each scenario the clients run in turn (ours, curl, lftp,
+benchmark's program (KavosFTP-bench: the program's windows, watched) and
+passes them with --client and --program. The program runs one scenario,
+gui-download-big: its command-line download under the offscreen platform,
+ending once the download has returned. For each scenario the clients run in turn (ours, curl, lftp,
 ours, curl, lftp, ...) after a warm-up; every run is a whole process, timed
 from its start to its exit, with its CPU time and peak resident memory taken
 from the kernel (wait4). Every file is compared with its source after every
@@ -332,7 +332,7 @@ def build_scenarios(sizes, server, tls_server, authority, client, program, work)
 
     def windowed(remote, local):
         # Its own home: the program's profile file must not touch the user's.
-        return ["env", "QT_QPA_PLATFORM=offscreen", "KAVO_BENCH_EXIT=1", f"HOME={home}",
+        return ["env", "QT_QPA_PLATFORM=offscreen", f"HOME={home}",
                 f"XDG_CONFIG_HOME={home}", program, f"ftp://anonymous:bench@127.0.0.1:{server.port}/{remote}", local]
 
     def download(name, title, remote_names, tls=False):
@@ -465,7 +465,7 @@ def report(results):
 
 
 def printed_ms(run, word):
-    """A figure that the program printed under its benchmarking switch."""
+    """A figure that the benchmark's program printed."""
     for line in run.output.splitlines():
         if line.startswith(word + " "):
             return float(line.split()[1])
@@ -493,7 +493,7 @@ def windowed_lines(results):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--client", required=True, help="the engine's benchmark client (kavo_bench)")
-    parser.add_argument("--program", required=True, help="the program (KavosFTP)")
+    parser.add_argument("--program", required=True, help="the benchmark's program (KavosFTP-bench)")
     parser.add_argument("--smoke", action="store_true", help="tiny sizes, one pair, no warm-up")
     parser.add_argument("--only", action="append", choices=SCENARIOS,
                         help="run only this scenario (may be repeated)")

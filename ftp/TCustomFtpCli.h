@@ -44,8 +44,7 @@ class TCustomFtpCli : public TComponent {
   // error to report: a step it refuses inside a running sequence (an empty
   // argument, a session no longer open), a reply that breaks the protocol, or a
   // local file it cannot read, write or put in place. 500 is the protocol's
-  // general failure code, and one the login window shows in a message box (it
-  // shows none for 226, 426 and 550); ErrorMessage says what happened.
+  // general failure code; ErrorMessage says what happened.
   static constexpr std::uint16_t kClientFailure = 500;
 
   static constexpr platform::UINT MsgRequestDone = platform::WM_USER + 1;

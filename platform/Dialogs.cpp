@@ -1,16 +1,31 @@
 #include "platform/Dialogs.h"
 
+#include <cstdio>
 #include <exception>
 #include <utility>
 
 #include "platform/Installed.h"
 #include "platform/Messages.h"
-#include "platform/QtDialogs.h"
 
 namespace platform {
 namespace {
 
-using InstalledDialogs = Installed<Dialogs, QtDialogs>;
+// Before a program installs dialogs of its own, nobody is there to answer:
+// messages go to standard error, questions are answered No and input boxes
+// cancelled, so a program without windows goes on safely.
+class NobodyToAsk : public Dialogs {
+ public:
+  void ShowMessage(const std::string& text, const std::string& caption) override {
+    std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
+  }
+  bool ConfirmYesNo(const std::string& text) override {
+    std::fprintf(stderr, "%s -> No (nobody to ask)\n", text.c_str());
+    return false;
+  }
+  std::string InputBox(const std::string&, const std::string&, const std::string&) override { return {}; }
+};
+
+using InstalledDialogs = Installed<Dialogs, NobodyToAsk>;
 
 std::shared_ptr<Dialogs> Current() { return InstalledDialogs::Current(); }
 

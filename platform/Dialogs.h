@@ -1,7 +1,9 @@
 #pragma once
 // Message boxes, Yes/No confirmations and the one-line input box. All that the
 // system tells or asks the user goes through the installed dialogs: Qt's in the
-// program, scripted ones in tests.
+// program (platform/QtDialogs.h, installed by its entry), scripted ones in
+// tests. Until a program installs some, messages go to standard error,
+// questions are answered No and input boxes cancelled.
 
 #include <memory>
 #include <string>
@@ -20,7 +22,7 @@ class Dialogs {
                                const std::string& defaultValue) = 0;
 };
 
-// Installs dialogs (nullptr: the Qt dialogs, the default) and returns the previous ones.
+// Installs dialogs (nullptr: none, the default) and returns the previous ones.
 std::shared_ptr<Dialogs> SetDialogs(std::shared_ptr<Dialogs> dialogs);
 
 // The installed dialogs' calls.

@@ -5,7 +5,8 @@
 // By default C: is "/" and mounted removable media, network mounts, optical
 // media and tmpfs outside the system areas get the next letters (sticky while
 // mounted). The environment variable KAVO_DRIVES, read when the table is first
-// needed, replaces that (see platform/README.md); tests install their own.
+// needed, replaces that (its form: README.md, "Drives on Linux"); tests
+// install their own.
 
 #include <optional>
 #include <string>

@@ -167,6 +167,13 @@ bool FileExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::optional<std::int64_t> FileSize(const std::string& path) {
+  const auto location = NativeFolderAndName(path);
+  struct stat st;
+  if (!location || !StatEntry(NativePath(*location), st) || S_ISDIR(st.st_mode)) return std::nullopt;
+  return S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+}
+
 bool DirectoryExists(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/WinTypes.h"
@@ -58,6 +60,9 @@ BOOL FindClose(HANDLE findFile);
 DWORD GetFileAttributesA(const char* fileName);
 // The path names an existing file (anything but a folder), or an existing folder.
 bool FileExists(const std::string& path);
+// The size of an existing file (anything but a folder; 0 for one that is not a
+// regular file), or nothing when the path names none.
+std::optional<std::int64_t> FileSize(const std::string& path);
 bool DirectoryExists(const std::string& path);
 
 // Removes a file (never a folder); false when there is none or it cannot be removed.

@@ -1,5 +1,9 @@
 #include "session/LocalNames.h"
 
+std::string AppendSlash(const std::string& Dir) {
+  return Dir.empty() || Dir.back() == '\\' ? Dir : Dir + '\\';
+}
+
 namespace session {
 
 std::string FileNamePart(std::string_view path) {

@@ -1,10 +1,14 @@
 #pragma once
-// Local file names in the transfer runs: the name part of a local path, and
-// whether a name that a server listed may name a file in a local folder.
+// Local file names in the transfer runs: the name part of a local path, a
+// folder's path with its trailing backslash, and whether a name that a server
+// listed may name a file in a local folder.
 
 #include <optional>
 #include <string>
 #include <string_view>
+
+// The folder with exactly one trailing backslash; an empty text stays empty.
+std::string AppendSlash(const std::string& Dir);
 
 namespace session {
 

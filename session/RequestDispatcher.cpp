@@ -2,45 +2,40 @@
 // recorded and reported, and the request kind decides the next step, which runs
 // nested inside the blocking call that is still waiting for this one.
 
-#include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
-#include "session/LoginForm.h"
+#include "session/FtpSession.h"
+#include "session/RemoteListing.h"
 #include "session/RequestTexts.h"
-#include "transfer/Katalogstyrning.h"
-#include "transfer/Transferunit.h"
 
-void TForm1::FtpClient1RequestDone(QObject*, TFtpRequest RqType, std::uint16_t Error) {
-  TransferForm.AddLog("Done (request=" + LookupRequest(RqType) + "  error code=" + std::to_string(Error) + ")");
+namespace session {
+
+void FtpSession::FtpClient1RequestDone(QObject*, TFtpRequest RqType, std::uint16_t Error) {
+  View.Log("Done (request=" + LookupRequest(RqType) + "  error code=" + std::to_string(Error) + ")");
 
   if (Error != 0) {
     State.LastErrorCode = Error;
-    const QString errorMessage = platform::FromAnsi(FtpClient1->ErrorMessage());
-    TransferForm.StatusBar1->SetPanelText(3, errorMessage);
-    TransferForm.Edit1->setText(errorMessage);
-    if (const auto message = session::FailureMessage(Error, FtpClient1->ErrorMessage()))
-      platform::ShowMessage(*message);
+    View.ShowError(FtpClient1.ErrorMessage());
+    if (const auto message = FailureMessage(Error, FtpClient1.ErrorMessage())) platform::ShowMessage(*message);
   }
 
   using R = TFtpRequest;
   if (RqType == R::ConnectAsync && Error == 0) {
     State.Connected = true;
-    TransferForm.setWindowTitle(QString::fromUtf8("Kavo´s FTP Client v. 1.01 Beta - Transfer Files to/from:  ") +
-                                HostNameEdit->text());
-    if (!InitialDirEdit->text().isEmpty())
-      FtpClient1->Cwd();
+    const UserChoices choices = View.Choices();
+    View.SetTitle(TransferWindowTitle(choices.HostName));
+    if (!choices.InitialDir.empty())
+      FtpClient1.Cwd();
     else
-      FtpClient1->Pwd();
+      FtpClient1.Pwd();
   }
   if (RqType == R::CwdAsync || RqType == R::CDupAsync || RqType == R::RmdAsync || RqType == R::MkdAsync)
-    FtpClient1->Pwd();
+    FtpClient1.Pwd();
   if (RqType == R::PwdAsync) {
-    RestoreNormalCursor();
+    View.RestoreCursor();
     ListingStep();
   }
-  if (RqType == R::DirAsync) {
-    TransferForm.ParseDir();
-    TransferForm.BringToFront();
-  }
+  // The listing file is read by whoever asked for the listing.
+  if (RqType == R::DirAsync) View.BringToFront();
   // An append or a resume advances a run as the plain transfer would.
   if (RqType == R::PutAsync || RqType == R::AppendAsync) {
     if (QueueCount != 0)
@@ -52,20 +47,22 @@ void TForm1::FtpClient1RequestDone(QObject*, TFtpRequest RqType, std::uint16_t E
     if (QueueCount != 0)
       DownloadNext();
     else
-      TransferForm.BringToFront();
+      View.BringToFront();
   }
 }
 
-void TForm1::ListingStep() {
-  if (!AutoDirCB->isChecked()) {
-    TransferForm.BringToFront();
+void FtpSession::ListingStep() {
+  if (!View.Choices().DirectoryListings) {
+    View.BringToFront();
     return;
   }
-  FtpClient1->SetHostFileName({});
-  FtpClient1->SetLocalFileName(State.TempDir + kListingFileName);
-  if (FtpClient1->Binary()) {
-    FtpClient1->SetBinary(false);
-    FtpClient1->TypeSet();
+  FtpClient1.SetHostFileName({});
+  FtpClient1.SetLocalFileName(State.TempDir + kListingFileName);
+  if (FtpClient1.Binary()) {
+    FtpClient1.SetBinary(false);
+    FtpClient1.TypeSet();
   }
-  FtpClient1->Dir();
+  FtpClient1.Dir();
 }
+
+}  // namespace session

@@ -21,4 +21,8 @@ std::optional<std::string> FailureMessage(std::uint16_t Error, const std::string
   }
 }
 
+std::string TransferWindowTitle(const std::string& host) {
+  return "Kavo´s FTP Client v. 1.01 Beta - Transfer Files to/from:  " + host;
+}
+
 }  // namespace session

@@ -29,7 +29,8 @@ struct SessionState {
   int ProgressTicks = 0;            // progress events since the bar last moved
   std::string TempDir;              // the user's temporary folder, with a trailing backslash
   // The remote tree's root node (the host); null while the tree is empty. Whoever
-  // clears the remote tree clears this too.
+  // clears the remote tree clears this too. The windows' own: the session's
+  // logic never reads it.
   QTreeWidgetItem* RemoteRoot = nullptr;
 
   // The listing line last parsed: the entry's name as the server gave it, its

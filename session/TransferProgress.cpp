@@ -8,8 +8,7 @@
 #include <cmath>
 
 #include "session/FlagHold.h"
-#include "session/LoginForm.h"
-#include "transfer/Transferunit.h"
+#include "session/FtpSession.h"
 
 namespace session {
 
@@ -20,14 +19,12 @@ int ProgressPercent(std::int64_t count, std::int64_t size) {
   return static_cast<int>(std::min(percent, 100.0));
 }
 
-}  // namespace session
-
-void TForm1::FtpClient1Progress(QObject*, std::int64_t Count, bool&) {
+void FtpSession::FtpClient1Progress(QObject*, std::int64_t Count, bool&) {
   // The windows stay responsive during a transfer. A progress event that
   // those messages deliver lets none through itself: else every chunk of a long
   // download would nest one level deeper, until the stack ran out.
   if (!PumpingProgress) {
-    const session::FlagHold pumping(PumpingProgress);
+    const FlagHold pumping(PumpingProgress);
     QCoreApplication::processEvents();
   }
   if (!State.TransferActive) return;
@@ -42,6 +39,6 @@ void TForm1::FtpClient1Progress(QObject*, std::int64_t Count, bool&) {
   }
 }
 
-void TForm1::ShowProgress(std::int64_t count) {
-  TransferForm.ProgressBar1->setValue(session::ProgressPercent(count, State.TransferSize));
-}
+void FtpSession::ShowProgress(std::int64_t count) { View.ShowProgress(ProgressPercent(count, State.TransferSize)); }
+
+}  // namespace session

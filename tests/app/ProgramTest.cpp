@@ -11,12 +11,13 @@
 #include "controls/About.h"
 #include "platform/Drives.h"
 #include "platform/Messages.h"
-#include "session/LoginForm.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FileText.h"
 #include "tests/support/PyFtpdServer.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestPlatform.h"
-#include "transfer/Transferunit.h"
+#include "windows/LoginForm.h"
+#include "windows/Transferunit.h"
 
 namespace {
 
@@ -24,15 +25,13 @@ class Program : public ::testing::Test {
  protected:
   Program()
       : profileFile(temp.filePath("KavosFTP.ini").toStdString()),
-        savedRuntimeDir(qgetenv("XDG_RUNTIME_DIR")),
+        runtimeDir("XDG_RUNTIME_DIR", temp.path().toStdString()),
         savedCurrentDir(QDir::currentPath()) {
-    qputenv("XDG_RUNTIME_DIR", temp.path().toUtf8());
     platform::SetDrives({{'C', driveC.path().toStdString(), platform::DRIVE_FIXED, "SYSTEM", 0x1001}});
   }
   ~Program() override {
     program.reset();
     platform::SetApplicationTerminated(false);
-    qputenv("XDG_RUNTIME_DIR", savedRuntimeDir);
     QDir::setCurrent(savedCurrentDir);
   }
   void Start(const std::vector<std::string>& arguments) {
@@ -57,7 +56,7 @@ class Program : public ::testing::Test {
   TTransferForm* transfer = nullptr;
   QTimer closeLogin;
   int loginShown = 0;
-  QByteArray savedRuntimeDir;
+  testsupport::ScopedEnv runtimeDir;
   QString savedCurrentDir;
 };
 

@@ -83,6 +83,20 @@ TEST(Dialogs, InstalledDialogsReceiveTheCallsAndExceptionsCanBeReportedThroughTh
   EXPECT_EQ(own->Messages().size(), 1u) << "the replaced dialogs see nothing more";
 }
 
+TEST(Dialogs, WithoutInstalledDialogsMessagesGoToStandardErrorAndNothingIsAnsweredYes) {
+  const auto previous = SetDialogs(nullptr);
+  ::testing::internal::CaptureStderr();
+  ShowMessage("Error getting file. ");
+  ShowMessage("Couldn't load advert.dll", "Assertion Failed");
+  const bool yes = ConfirmYesNo("Exit program ? ");
+  const std::string typed = InputBox("New FTP Site", "Enter Site Profile Name", "old");
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  SetDialogs(previous);
+  EXPECT_FALSE(yes);
+  EXPECT_EQ(typed, "") << "as if cancelled";
+  EXPECT_EQ(written, "Error getting file. \nAssertion Failed: Couldn't load advert.dll\nExit program ?  -> No (nobody to ask)\n");
+}
+
 namespace {
 
 // Answers the next modal dialog of the Qt implementation: the offscreen

@@ -8,6 +8,7 @@
 
 #include "platform/MountTable.h"
 #include "tests/platform/TempDrives.h"
+#include "tests/support/ScopedEnv.h"
 
 using namespace platform;
 
@@ -37,7 +38,7 @@ TEST(DriveList, ParsesEntriesAndReportsEachBadOne) {
 }
 
 TEST(DriveList, EnvironmentIsReadWhenTheTableIsFirstNeeded) {
-  setenv("KAVO_DRIVES", "C=/;d=/media/usb:removable;Q=/nowhere/at/all:cdrom", 1);
+  const testsupport::ScopedEnv drives("KAVO_DRIVES", "C=/;d=/media/usb:removable;Q=/nowhere/at/all:cdrom");
   UseDefaultDrives();
   EXPECT_EQ(GetLogicalDrives(), (1u << 2) | (1u << 3) | (1u << 16));
   EXPECT_EQ(GetDriveTypeA("C:\\"), DRIVE_FIXED);
@@ -46,10 +47,10 @@ TEST(DriveList, EnvironmentIsReadWhenTheTableIsFirstNeeded) {
   EXPECT_EQ(GetDriveTypeA("E:\\"), DRIVE_NO_ROOT_DIR);
   EXPECT_EQ(GetDriveTypeA("C:\\WINDOWS\\"), DRIVE_NO_ROOT_DIR) << "not a root";
   EXPECT_EQ(GetDriveTypeA(nullptr), DRIVE_NO_ROOT_DIR);
-  setenv("KAVO_DRIVES", "C=relative/path", 1);
+  drives.Set("C=relative/path");
   UseDefaultDrives();
   EXPECT_EQ(FindDrive('C')->root, "/") << "nothing usable: the default table, where C: is /";
-  unsetenv("KAVO_DRIVES");
+  drives.Set(std::nullopt);
   UseDefaultDrives();
 }
 

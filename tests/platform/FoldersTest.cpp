@@ -107,6 +107,12 @@ TEST_F(Folders, SizesTimesAndHandles) {
   const HANDLE again = FindFirstFileA("C:\\DATA\\big.bin", &data);
   EXPECT_NE(again, h) << "handles are never reused";
   FindClose(again);
+
+  EXPECT_EQ(FileSize("C:\\DATA\\big.bin"), (5LL << 30) + 3);
+  EXPECT_EQ(FileSize(c_ + "/Data/BIG.BIN"), (5LL << 30) + 3) << "native paths too";
+  EXPECT_EQ(FileSize("C:\\DATA\\NOPE.BIN"), std::nullopt);
+  EXPECT_EQ(FileSize("C:\\DATA"), std::nullopt) << "a folder has no file size";
+  EXPECT_EQ(FileSize("C:\\"), std::nullopt);
 }
 
 TEST_F(Folders, AttributesOfPaths) {

@@ -19,6 +19,7 @@
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/ScopedEnv.h"
 
 using namespace platform;
 
@@ -53,7 +54,7 @@ std::optional<Drive> DriveAt(const std::string& root) {
 
 TEST(MountWatch, AMountedRamDiskGetsALetterAndWindowsAreTold) {
   if (!privateMounts) GTEST_SKIP() << "no private mount namespace here";
-  unsetenv("KAVO_DRIVES");
+  const testsupport::ScopedEnv drives("KAVO_DRIVES", std::nullopt);
   UseDefaultDrives();
   QTemporaryDir temp;
   const std::string ram = QDir::cleanPath(temp.path()).toStdString() + "/ram";

@@ -9,26 +9,10 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "tests/support/ScopedEnv.h"
+
 using namespace platform;
-
-namespace {
-
-// Sets an environment variable for one test and restores it afterwards.
-class EnvGuard {
- public:
-  EnvGuard(const char* name, const QByteArray& value) : name_(name), had_(qEnvironmentVariableIsSet(name)) {
-    old_ = qgetenv(name);
-    qputenv(name, value);
-  }
-  ~EnvGuard() { had_ ? qputenv(name_, old_) : qunsetenv(name_); }
-
- private:
-  const char* name_;
-  bool had_;
-  QByteArray old_;
-};
-
-}  // namespace
+using testsupport::ScopedEnv;
 
 TEST(ProgramPaths, ProgramPathIsTheRunningExecutable) {
   EXPECT_EQ(ProgramFilePath(), QCoreApplication::applicationFilePath().toStdString());
@@ -52,15 +36,15 @@ TEST(ProgramPaths, UnwritableProgramFolderUsesTheUserConfigurationFolder) {
   const std::string readOnlyProgram = "/nonexistent-kavo-folder/bin/KavosFTP";
 
   {
-    EnvGuard config("XDG_CONFIG_HOME", (home.path() + "/xdg").toLocal8Bit());
+    ScopedEnv config("XDG_CONFIG_HOME", (home.path() + "/xdg").toStdString());
     EXPECT_EQ(ProfileFilePath(readOnlyProgram), (home.path() + "/xdg/KavosFTP.ini").toStdString());
     struct stat st {};
     ASSERT_EQ(::stat((home.path() + "/xdg").toLocal8Bit().constData(), &st), 0) << "the folder is created";
     EXPECT_EQ(st.st_mode & 0777, 0700u);
   }
   for (const QByteArray& unusable : {QByteArray(), QByteArray("relative/config")}) {
-    EnvGuard homeVar("HOME", home.path().toLocal8Bit());
-    EnvGuard config("XDG_CONFIG_HOME", unusable);
+    ScopedEnv homeVar("HOME", home.path().toStdString());
+    ScopedEnv config("XDG_CONFIG_HOME", unusable.toStdString());
     EXPECT_EQ(ProfileFilePath(readOnlyProgram), (home.path() + "/.config/KavosFTP.ini").toStdString());
   }
   EXPECT_TRUE(QFileInfo(home.path() + "/.config").isDir());

@@ -9,24 +9,15 @@
 #include <string>
 
 #include "tests/platform/TempDrives.h"
+#include "tests/support/ScopedEnv.h"
 
 using namespace platform;
 
 class TempPath : public TempDrivesTest {
  protected:
-  void SetUp() override {
-    TempDrivesTest::SetUp();
-    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME"})
-      if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
-    unsetenv("XDG_RUNTIME_DIR");
-    unsetenv("XDG_CACHE_HOME");
-  }
-  void TearDown() override {
-    unsetenv("XDG_RUNTIME_DIR");
-    unsetenv("XDG_CACHE_HOME");
-    for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
-    TempDrivesTest::TearDown();
-  }
+  // Neither folder is set unless a test sets it.
+  testsupport::ScopedEnv runtime_{"XDG_RUNTIME_DIR", std::nullopt};
+  testsupport::ScopedEnv cache_{"XDG_CACHE_HOME", std::nullopt};
   static std::string Get() {
     char buffer[256];
     const DWORD n = GetTempPathA(sizeof buffer, buffer);
@@ -36,13 +27,12 @@ class TempPath : public TempDrivesTest {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
   }
-  std::vector<std::pair<std::string, std::string>> saved_;
 };
 
 TEST_F(TempPath, IsAPrivateFolderOfTheUserInWindowsForm) {
   const std::string runtime = Native("run");
   MakeFolder(runtime);
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  runtime_.Set(runtime);
   EXPECT_EQ(Get(), runtime + "/KavosFTP-tmp\\") << "native where no drive covers it";
   EXPECT_EQ(ModeOf(runtime + "/KavosFTP-tmp"), 0700u);
 
@@ -53,8 +43,8 @@ TEST_F(TempPath, IsAPrivateFolderOfTheUserInWindowsForm) {
   EXPECT_STREQ(tiny, "abc");
 
   // Without a runtime folder the cache folder holds it; missing folders are made private.
-  unsetenv("XDG_RUNTIME_DIR");
-  setenv("XDG_CACHE_HOME", Native("home/me/.cache").c_str(), 1);
+  runtime_.Set(std::nullopt);
+  cache_.Set(Native("home/me/.cache"));
   EXPECT_EQ(Get(), "T:\\home\\me\\.cache\\KavosFTP-tmp\\");
   EXPECT_EQ(ModeOf(Native("home/me/.cache")), 0700u);
 }
@@ -62,7 +52,7 @@ TEST_F(TempPath, IsAPrivateFolderOfTheUserInWindowsForm) {
 TEST_F(TempPath, AFolderOthersCouldHaveTouchedIsNeverHandedOut) {
   const std::string runtime = Native("run");
   MakeFolder(runtime);
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  runtime_.Set(runtime);
   const std::string folder = runtime + "/KavosFTP-tmp";
   ASSERT_NE(Get(), "<failed>");
 

@@ -28,14 +28,14 @@
 #include "platform/Paths.h"
 #include "platform/Shares.h"
 #include "platform/Shell.h"
-#include "session/LoginForm.h"
 #include "session/SessionState.h"
-#include "transfer/FileActions.h"
-#include "transfer/Katalogstyrning.h"
-#include "transfer/Transferunit.h"
 #include "tests/support/PyFtpdServer.h"
 #include "tests/support/RecordingShell.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "windows/FileActions.h"
+#include "windows/Katalogstyrning.h"
+#include "windows/LoginForm.h"
+#include "windows/Transferunit.h"
 
 namespace {
 

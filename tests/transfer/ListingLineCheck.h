@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/ScopedEnv.h"
 #include "transfer/ListingParser.h"
 #include "transfer/MlsdParser.h"
 
@@ -59,22 +60,14 @@ inline std::string Describe(const std::optional<transfer::ListingEntry>& e) {
 // The local time zone for as long as the object lives (a POSIX TZ text).
 class LocalTimeZone {
  public:
-  explicit LocalTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old, hadOne_ = true;
-    Set(zone);
+  explicit LocalTimeZone(const char* zone) : zone_(std::in_place, "TZ", zone) { tzset(); }
+  ~LocalTimeZone() {
+    zone_.reset();
+    tzset();
   }
-  ~LocalTimeZone() { Set(hadOne_ ? old_.c_str() : nullptr); }
   LocalTimeZone(const LocalTimeZone&) = delete;
   LocalTimeZone& operator=(const LocalTimeZone&) = delete;
 
  private:
-  static void Set(const char* zone) {
-    if (zone)
-      setenv("TZ", zone, 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-  std::string old_;
-  bool hadOne_ = false;
+  std::optional<testsupport::ScopedEnv> zone_;
 };

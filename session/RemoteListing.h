@@ -1,0 +1,19 @@
+#pragma once
+// The session's half of the remote listing: the listing file that a folder is
+// listed into, and the reading of one of its lines into the session state's
+// entry values. The windows show what it holds (windows/Katalogstyrning.h).
+
+#include <string_view>
+
+#include "session/SessionState.h"
+
+// The listing file's name in the temporary folder.
+inline constexpr char kListingFileName[] = "ftpdir.txt";
+
+namespace session {
+
+// Reads one listing line into State's entry values; false, with the values
+// emptied, for a line that lists no entry.
+bool ParseDirEntry(SessionState& State, std::string_view line);
+
+}  // namespace session

@@ -1,0 +1,2 @@
+// Offends the session layer: a control.
+#include "controls/DirTree.h"

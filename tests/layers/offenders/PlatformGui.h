@@ -1,0 +1,2 @@
+// Offends the session layer: the platform's GUI part.
+#include "platform/Shell.h"

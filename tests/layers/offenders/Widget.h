@@ -1,0 +1,2 @@
+// Offends the session layer: a widget.
+#include <QTreeWidget>

@@ -1,0 +1,2 @@
+// Offends the session layer: a window.
+#include "windows/LoginForm.h"
