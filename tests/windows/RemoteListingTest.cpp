@@ -195,6 +195,26 @@ TEST_F(RemoteListing, AFolderRemovedWhileItIsListedIsNotFilled) {
   EXPECT_FALSE(state.ListingActive);
 }
 
+TEST_F(RemoteListing, AFolderChosenWhileAnotherIsListedIsListedWhenThatEnds) {
+  peers::FakeFtpServer server;
+  ScriptConnect(server, "drwxr-xr-x   2 owner    group        4096 Mar 14 12:30 doc\r\n"
+                        "drwxr-xr-x   2 owner    group        4096 Mar 14 12:30 pub\r\n");
+  server.Expect("CWD /pub").Reply("250 Changed").Expect("PWD").Reply("257 \"/pub\"");
+  ScriptListing(server, "-rw-r--r--   1 owner    group           4 Mar 14 12:30 in-pub.txt\r\n");
+  server.Expect("CWD /doc").Reply("250 Changed").Expect("PWD").Reply("257 \"/doc\"");
+  ScriptListing(server, "-rw-r--r--   1 owner    group           4 Mar 14 12:30 in-doc.txt\r\n");
+  ConnectTo(server);
+  QTreeWidgetItem* doc = RemoteNode("/doc");
+  ASSERT_NE(doc, nullptr);
+  // The user moves on to doc while pub is being listed.
+  QTimer::singleShot(0, transfer.get(), [&] { transfer->RemoteTreeView->setCurrentItem(doc); });
+  transfer->RemoteTreeView->setCurrentItem(RemoteNode("/pub"));
+  ASSERT_TRUE(server.WaitDone());
+  EXPECT_EQ(transfer->RemoteTreeView->currentItem(), doc);
+  EXPECT_EQ(RemoteFiles(), Lines{"in-doc.txt"}) << "the list shows the folder highlighted";
+  EXPECT_FALSE(state.ListingActive);
+}
+
 TEST_F(RemoteListing, AListingWithoutEndStopsTheViewsKeepWhatTheyShowedAndTheListingFileGoes) {
   peers::FakeFtpServer server;
   ScriptConnect(server, "drwxr-xr-x   2 owner    group        4096 Mar 14 12:30 pub\r\n"
