@@ -307,3 +307,10 @@ void UserFlow::Screenshot(const QString& name) {
     return names == wanted;
   });
 }
+
+::testing::AssertionResult UserFlow::ExpandLocalFolder(const QString& folder) {
+  if (auto clicked = Click(screen_.Item(screen_.LocalTree(), folder)); !clicked) return clicked;
+  if (auto pressed = Keys({"Right"}); !pressed) return pressed;
+  return See(folder + " opened in the local tree",
+             [&](const ProgramScreen& s) { return s.At(s.Item(s.LocalTree(), folder)).Has("expanded"); });
+}

@@ -89,6 +89,8 @@ class UserFlow : public ::testing::Test {
   // Selects a folder of the remote tree by clicking it and waits for its
   // files (names, in any order) in the remote list.
   ::testing::AssertionResult OpenRemoteFolder(const QString& folder, const QStringList& files);
+  // Opens a folder of the local tree to show the folders in it: a click, then the Right key.
+  ::testing::AssertionResult ExpandLocalFolder(const QString& folder);
 
  private:
   void ExpectMemcheckClean();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "session/Profiles.h"
 #include "tests/e2e/UserFlow.h"
@@ -457,8 +458,8 @@ TEST_F(UserFlow, EveryMenuEntryAndKeyConfirmsItsRealDialog) {
   Screenshot("last-step");
 }
 
-// 4. The questions about existing files, answered both ways: resume a
-// download, append an upload.
+// 4. The questions about existing files, answered each way in the real
+// dialog: skip, resume, and overwrite a download; skip and append an upload.
 TEST_F(UserFlow, ExistingFileQuestionsAnsweredBothWays) {
   peers::DemoServer server;
   ASSERT_TRUE(server.Start());
@@ -477,12 +478,12 @@ TEST_F(UserFlow, ExistingFileQuestionsAnsweredBothWays) {
   const QString resume = "Local file already exists! Do you whant to resume download ? ";
   ASSERT_TRUE(OpenRemoteFolder("software", {"big-image.iso", "tool-1.0.zip"}));
   ASSERT_TRUE(Drag(screen.Item(screen.RemoteList(), "tool-1.0.zip"), screen.LocalList()));
-  ASSERT_TRUE(Answer(resume, "No"));
+  ASSERT_TRUE(Answer(resume, "Skip"));
   ASSERT_TRUE(See("the run ended", [](const ProgramScreen& s) { return s.Status() == "Connected"; }));
-  EXPECT_EQ(Bytes(downloads + "tool-1.0.zip"), tool.left(512 * 1024)) << "answered No: the local file as it was";
+  EXPECT_EQ(Bytes(downloads + "tool-1.0.zip"), tool.left(512 * 1024)) << "skipped: the local file as it was";
   ASSERT_TRUE(Drag(screen.Item(screen.RemoteList(), "tool-1.0.zip"), screen.LocalList()));
-  ASSERT_TRUE(Answer(resume, "Yes"));
-  EXPECT_TRUE(WaitForBytes(downloads + "tool-1.0.zip", tool)) << "answered Yes: the rest fetched";
+  ASSERT_TRUE(Answer(resume, "Resume"));
+  EXPECT_TRUE(WaitForBytes(downloads + "tool-1.0.zip", tool)) << "resumed: the rest fetched";
   ASSERT_TRUE(See("the resumed download done", [](const ProgramScreen& s) {
     return s.Status() == "Connected" && s.Log().contains("> REST 524288");
   }));
@@ -493,17 +494,25 @@ TEST_F(UserFlow, ExistingFileQuestionsAnsweredBothWays) {
     return false;
   }));
 
+  // Whole now: resuming is not offered, overwriting fetches it anew.
+  ASSERT_TRUE(WaitUntilSettled());
+  ASSERT_TRUE(Drag(screen.Item(screen.RemoteList(), "tool-1.0.zip"), screen.LocalList()));
+  ASSERT_TRUE(Answer("Local file already exists! The local copy is the same size or larger. Overwrite it ? ", "Overwrite"));
+  ASSERT_TRUE(See("the file fetched anew", [](const ProgramScreen& s) {
+    return s.Status() == "Connected" && s.Log().count("> RETR tool-1.0.zip") == 2;
+  }));
+  EXPECT_EQ(Bytes(downloads + "tool-1.0.zip"), tool);
+
   const QString append = "File allready exists, do you whant to append upload ? ";
   ASSERT_TRUE(OpenRemoteFolder("upload", {"log.txt"}));
   ASSERT_TRUE(Drag(screen.Item(screen.LocalList(), "log.txt"), screen.RemoteList()));
-  ASSERT_TRUE(Answer(append, "No"));
+  ASSERT_TRUE(Answer(append, "Skip"));
   ASSERT_TRUE(See("the run ended", [](const ProgramScreen& s) { return s.Status() == "Connected"; }));
-  EXPECT_EQ(Bytes(server.LocalPath("/upload/log.txt")), "first part\n") << "answered No: the server's file as it was";
+  EXPECT_EQ(Bytes(server.LocalPath("/upload/log.txt")), "first part\n") << "skipped: the server's file as it was";
   ASSERT_TRUE(WaitUntilSettled());
   ASSERT_TRUE(Drag(screen.Item(screen.LocalList(), "log.txt"), screen.RemoteList()));
-  ASSERT_TRUE(Answer(append, "Yes"));
-  EXPECT_TRUE(WaitForBytes(server.LocalPath("/upload/log.txt"), "first part\nsecond part\n"))
-      << "answered Yes: appended";
+  ASSERT_TRUE(Answer(append, "Append"));
+  EXPECT_TRUE(WaitForBytes(server.LocalPath("/upload/log.txt"), "first part\nsecond part\n")) << "appended";
   EXPECT_TRUE(See("the appended file's size in the remote list", [](const ProgramScreen& s) {
     return s.Rows(s.RemoteList()).size() == 1 && s.Rows(s.RemoteList())[0][1] == "23";
   }));
@@ -598,7 +607,7 @@ TEST_F(UserFlow, ServerStopsMidTransferAndTheUserGoesOnAfterItIsBack) {
   }));
   // And drags it once more, to fetch the rest.
   ASSERT_TRUE(Drag(screen.Item(screen.RemoteList(), "big.bin"), screen.LocalList()));
-  ASSERT_TRUE(Answer("Local file already exists! Do you whant to resume download ? ", "Yes"));
+  ASSERT_TRUE(Answer("Local file already exists! Do you whant to resume download ? ", "Resume"));
   EXPECT_TRUE(WaitForBytes(downloads + "big.bin", big));
   EXPECT_TRUE(See("the download done", [](const ProgramScreen& s) {
     return s.Status() == "Connected" && s.Item(s.LocalList(), "big.bin") >= 0;
@@ -675,3 +684,82 @@ TEST_F(UserFlow, ExitWritesTheProfileFile) {
 }
 
 }  // namespace
+
+// Whole folders, each way: a few hundred files in nested folders, dragged from
+// one side's tree onto the other side's list, compared byte for byte.
+namespace {
+
+// A tree of files below folder (relative path -> bytes): files at the top and
+// in folders two deep.
+std::map<QString, QByteArray> MakeTree(const QString& folder, int files) {
+  std::map<QString, QByteArray> tree;
+  const char* const places[] = {"", "alpha/", "alpha/deep/", "beta/"};
+  for (int i = 0; i < files; ++i) {
+    const QString path = QString("%1f%2.dat").arg(places[i % 4]).arg(i, 3, 10, QChar('0'));
+    tree[path] = Random(100 + i * 13, static_cast<quint32>(i));
+    QDir().mkpath(QFileInfo(folder + path).path());
+    Write(folder + path, tree[path]);
+  }
+  return tree;
+}
+
+// The files below a folder as such a tree.
+std::map<QString, QByteArray> TreeOf(const QString& folder) {
+  std::map<QString, QByteArray> tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.toStdString()))
+    if (entry.is_regular_file())
+      tree[QDir(folder).relativeFilePath(QString::fromStdString(entry.path().string()))] =
+          Bytes(QString::fromStdString(entry.path().string()));
+  return tree;
+}
+
+constexpr int kTreeFiles = 240;
+constexpr int kTreeMs = 4 * kTransferMs;
+
+}  // namespace
+
+TEST_F(UserFlow, AFolderOfTheServerDraggedOntoTheLocalListComesDownWhole) {
+  peers::DemoServer server;
+  ASSERT_TRUE(server.Start());
+  const std::map<QString, QByteArray> tree = MakeTree(server.LocalPath("/tree/"), kTreeFiles);
+  ASSERT_TRUE(AddSite("DEMO", server.Port(), "demo", "demo"));
+  ASSERT_TRUE(Launch());
+  const ProgramScreen& screen = Screen();
+  ASSERT_TRUE(ConnectWithLoginWindow("DEMO"));
+  ASSERT_TRUE(Click(screen.Item(screen.RemoteTree(), "tree")));
+  ASSERT_TRUE(See("the folder's files", [](const ProgramScreen& s) { return s.Item(s.RemoteList(), "f000.dat") >= 0; }));
+  ASSERT_TRUE(WaitUntilSettled());
+
+  ASSERT_TRUE(Drag(screen.Item(screen.RemoteTree(), "tree"), screen.LocalList()));
+  const QString summary = QString("Files transferred: %1, skipped: 0, failed: 0").arg(kTreeFiles);
+  ASSERT_TRUE(See("the run's end", [&](const ProgramScreen& s) { return s.Log().contains(summary); }, kTreeMs));
+  EXPECT_TRUE(TreeOf(LocalPath("downloads/tree/")) == tree);
+  ASSERT_TRUE(ExpandLocalFolder("downloads"));
+  EXPECT_TRUE(See("the new folder in the local tree", [](const ProgramScreen& s) {
+    return s.Item(s.LocalTree(), "tree") >= 0 && s.Status() == "Connected";
+  }));
+  Screenshot("last-step");
+}
+
+TEST_F(UserFlow, ALocalFolderDraggedOntoTheRemoteListGoesUpWhole) {
+  peers::DemoServer server;
+  ASSERT_TRUE(server.Start());
+  const std::map<QString, QByteArray> tree = MakeTree(LocalPath("downloads/project/"), kTreeFiles);
+  ASSERT_TRUE(AddSite("DEMO", server.Port(), "demo", "demo"));
+  ASSERT_TRUE(Launch());
+  const ProgramScreen& screen = Screen();
+  ASSERT_TRUE(ConnectWithLoginWindow("DEMO"));
+  ASSERT_TRUE(OpenRemoteFolder("upload", {}));
+  ASSERT_TRUE(ExpandLocalFolder("downloads"));
+  ASSERT_TRUE(See("the local folder in the tree", [](const ProgramScreen& s) { return s.Item(s.LocalTree(), "project") >= 0; }));
+  ASSERT_TRUE(WaitUntilSettled());
+
+  ASSERT_TRUE(Drag(screen.Item(screen.LocalTree(), "project"), screen.RemoteList()));
+  const QString summary = QString("Files transferred: %1, skipped: 0, failed: 0").arg(kTreeFiles);
+  ASSERT_TRUE(See("the run's end", [&](const ProgramScreen& s) { return s.Log().contains(summary); }, kTreeMs));
+  EXPECT_TRUE(TreeOf(server.LocalPath("/upload/project/")) == tree);
+  EXPECT_TRUE(See("the new folder in the remote tree", [](const ProgramScreen& s) {
+    return s.Item(s.RemoteTree(), "project") >= 0 && s.Status() == "Connected";
+  }));
+  Screenshot("last-step");
+}
