@@ -46,11 +46,13 @@ KiB = 1 << 10
 MiB = 1 << 20
 
 # Sizes, counts and pairs of the full run and of the smoke run.
-FULL = dict(big=256 * MiB, small=1 * MiB, many=100, many_size=10 * KiB, pairs=7, warmups=1, quiet_wait=90)
-SMOKE = dict(big=3 * MiB + 123, small=64 * KiB, many=5, many_size=10 * KiB, pairs=1, warmups=0, quiet_wait=0)
+FULL = dict(big=256 * MiB, small=1 * MiB, many=100, many_size=10 * KiB, tree=1000, tree_folders=50, pairs=7,
+            warmups=1, quiet_wait=90)
+SMOKE = dict(big=3 * MiB + 123, small=64 * KiB, many=5, many_size=10 * KiB, tree=12, tree_folders=3, pairs=1,
+             warmups=0, quiet_wait=0)
 
 SCENARIOS = ("download-big", "upload-big", "download-small", "download-many", "gui-download-big",
-             "download-big-tls", "upload-big-tls")
+             "download-big-tls", "upload-big-tls", "download-tree")
 PEERS = ("curl", "lftp")
 CLIENTS = ("ours",) + PEERS
 
@@ -278,9 +280,11 @@ class Scenario:
     """One transfer pattern: its files, the two clients' commands, and the
     checks that each run moved every byte."""
 
-    def __init__(self, name, title, total_bytes, prepare, commands, check):
+    def __init__(self, name, title, total_bytes, prepare, commands, check, clients=CLIENTS):
         self.name, self.title, self.total_bytes = name, title, total_bytes
         self.prepare, self.commands, self.check = prepare, commands, check
+        # Ours first; a peer that cannot do what the scenario asks is left out.
+        self.clients = clients
 
 
 def remove(path):
@@ -290,7 +294,7 @@ def remove(path):
         os.remove(path)
 
 
-def build_scenarios(sizes, server, tls_server, authority, client, program, work):
+def build_scenarios(sizes, server, tls_server, authority, client, program, getter, work):
     url = f"ftp://127.0.0.1:{server.port}"
     tls_url = f"ftp://127.0.0.1:{tls_server.port}"
 
@@ -395,6 +399,35 @@ def build_scenarios(sizes, server, tls_server, authority, client, program, work)
 
         scenarios.append(Scenario(name, title, os.path.getsize(source), prepare, commands, check))
 
+    def tree(name, title, folder):
+        # A folder's whole tree, one session: kavo-get -r against lftp's mirror
+        # (one connection, active mode); curl cannot recurse.
+        source = os.path.join(server.root, folder)
+        sources = [os.path.join(top, f) for top, _, names in os.walk(source) for f in names]
+
+        def target(who):
+            return os.path.join(out, f"{name}-{who}")
+
+        def prepare(who):
+            remove(target(who))
+            if who == "lftp":
+                os.makedirs(target(who))
+
+        def commands(who):
+            if who == "ours":
+                return [getter, "-r", f"ftp://anonymous:bench@127.0.0.1:{server.port}/{folder}/", target(who)]
+            return lftp([f"mirror --parallel=1 {folder} {target(who)}"])
+
+        def check(who):
+            for path in sources:
+                problem = same_file(os.path.join(target(who), os.path.relpath(path, source)), path)
+                if problem:
+                    return problem
+            return None
+
+        total = sum(os.path.getsize(path) for path in sources)
+        scenarios.append(Scenario(name, title, total, prepare, commands, check, ("ours", "lftp")))
+
     say("Creating the test files ...")
     write_random(os.path.join(server.root, "big.bin"), sizes["big"])
     write_random(os.path.join(server.root, "small.bin"), sizes["small"])
@@ -403,6 +436,10 @@ def build_scenarios(sizes, server, tls_server, authority, client, program, work)
     many = [f"many/f{i:0{digits}d}.bin" for i in range(1, sizes["many"] + 1)]
     for name in many:
         write_random(os.path.join(server.root, name), sizes["many_size"])
+    for i in range(sizes["tree"]):
+        folder = os.path.join(server.root, "tree", f"d{i % sizes['tree_folders']:02d}")
+        os.makedirs(folder, mode=0o755, exist_ok=True)
+        write_random(os.path.join(folder, f"f{i:04d}.bin"), sizes["many_size"])
     local_big = os.path.join(work, "upload-source.bin")
     write_random(local_big, sizes["big"])
 
@@ -414,16 +451,18 @@ def build_scenarios(sizes, server, tls_server, authority, client, program, work)
     download("download-big-tls", f"download of {human(sizes['big'])} into a new file, explicit TLS, passive",
              ["big.bin"], tls=True)
     upload("upload-big-tls", f"upload of {human(sizes['big'])}, explicit TLS, passive", local_big, tls=True)
+    tree("download-tree", f"a folder of {sizes['tree']} files of {human(sizes['many_size'])} in "
+         f"{sizes['tree_folders']} folders, one session", "tree")
     return scenarios
 
 
 def measure(scenario, sizes, work):
     """Warm-ups, then pairs of runs; every run checked. Returns the runs of each client."""
-    runs = {who: [] for who in CLIENTS}
-    if scenario.name == "download-many":
+    runs = {who: [] for who in scenario.clients}
+    if scenario.name in ("download-many", "download-tree"):
         wait_for_quiet_sockets(sizes["quiet_wait"])
     for index in range(sizes["warmups"] + sizes["pairs"]):
-        for who in CLIENTS:
+        for who in scenario.clients:
             scenario.prepare(who)
             os.sync()  # the last run's written data must not be flushed during this one
             try:
@@ -445,7 +484,7 @@ def report(results):
     lines = []
     for scenario, runs in results:
         medians = {}
-        for who in CLIENTS:
+        for who in scenario.clients:
             wall = statistics.median(r.wall for r in runs[who])
             cpu = statistics.median(r.cpu for r in runs[who])
             rss = max(r.rss for r in runs[who])
@@ -454,9 +493,9 @@ def report(results):
             ratio = f"{wall / medians['ours'][0]:.2f}" if who != "ours" else ""
             say(f"{scenario.name if who == 'ours' else '':<18}{who:<7}{wall:>10.4f}{rate:>9.1f}{cpu:>8.3f}"
                 f"{rss:>14}{ratio:>11}")
-        for who in CLIENTS:
+        for who in scenario.clients:
             say(f"{'':<18}  {who} runs: " + " ".join(f"{r.wall:.4f}" for r in runs[who]))
-        for peer in PEERS:
+        for peer in scenario.clients[1:]:
             lines.append(f"RATIO {scenario.name} {peer} {medians[peer][0] / medians['ours'][0]:.3f} "
                          f"{medians['ours'][1]} {medians[peer][1]}")
     say()
@@ -494,6 +533,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--client", required=True, help="the engine's benchmark client (kavo_bench)")
     parser.add_argument("--program", required=True, help="the benchmark's program (KavosFTP-bench)")
+    parser.add_argument("--getter", required=True, help="the headless folder download (kavo-get)")
     parser.add_argument("--smoke", action="store_true", help="tiny sizes, one pair, no warm-up")
     parser.add_argument("--only", action="append", choices=SCENARIOS,
                         help="run only this scenario (may be repeated)")
@@ -519,7 +559,7 @@ def main():
             f"127.0.0.1:{tls_server.port}, pid {tls_server.process.pid}; "
             f"{sizes['pairs']} pairs after {sizes['warmups']} warm-up(s) per scenario")
         scenarios = build_scenarios(sizes, server, tls_server, authority, os.path.abspath(args.client),
-                                    os.path.abspath(args.program), work)
+                                    os.path.abspath(args.program), os.path.abspath(args.getter), work)
         results = []
         for scenario in scenarios:
             if args.only and scenario.name not in args.only:
