@@ -18,13 +18,22 @@ constexpr char kAppendQuestion[] = "File allready exists, do you whant to append
 
 }  // namespace
 
-void FtpSession::DownloadFile(const std::string& remote, const std::string& local) {
+void FtpSession::BeginFile(const std::string& remote, const std::string& local, const std::string& logLine,
+                           const std::string& status) {
   LastFailure.clear();
-  FtpClient1.SetLocalFileName(local);
-  FtpClient1.SetHostFileName(remote);
-  View.Log("get " + remote + " " + local);
+  AimAt(remote, local);
+  View.Log(logLine);
   State.ProgressTicks = 0;
-  View.ShowStatus("Downloading : " + local);
+  View.ShowStatus(status);
+}
+
+void FtpSession::AimAt(const std::string& remote, const std::string& local) {
+  FtpClient1.SetHostFileName(remote);
+  FtpClient1.SetLocalFileName(local);
+}
+
+void FtpSession::DownloadFile(const std::string& remote, const std::string& local) {
+  BeginFile(remote, local, "get " + remote + " " + local, "Downloading : " + local);
   const bool sized = FtpClient1.Size();
   State.TransferSize = FtpClient1.SizeResult();
   StartTransfer();
@@ -33,27 +42,20 @@ void FtpSession::DownloadFile(const std::string& remote, const std::string& loca
   const ExistingFileAction action =
       AskAboutDownload(kResumeQuestion, *localSize, sized ? std::optional(State.TransferSize) : std::nullopt);
   // Whatever ran while the question was open may have used the client.
-  FtpClient1.SetLocalFileName(local);
-  FtpClient1.SetHostFileName(remote);
+  AimAt(remote, local);
   if (action == ExistingFileAction::Continue) return CountTransfer(FtpClient1.RestGet(), remote);
   if (action == ExistingFileAction::Overwrite) return CountTransfer(FtpClient1.Get(), remote);
   if (Run) Run->Count(FileOutcome::Skipped);
 }
 
 void FtpSession::UploadFile(const std::string& local, const std::string& remote, bool exists) {
-  LastFailure.clear();
-  FtpClient1.SetHostFileName(remote);
-  FtpClient1.SetLocalFileName(local);
-  View.Log("put " + local + " " + remote);
-  State.ProgressTicks = 0;
-  View.ShowStatus("Uploading : " + local);
+  BeginFile(remote, local, "put " + local + " " + remote, "Uploading : " + local);
   // The file as it is now, not as a list showed it when it was filled.
   State.TransferSize = platform::FileSize(local).value_or(0);
   StartTransfer();
   if (!exists) return CountTransfer(FtpClient1.Put(), local);
   const ExistingFileAction action = AskAboutExistingFile({kAppendQuestion, "Append"});
-  FtpClient1.SetHostFileName(remote);
-  FtpClient1.SetLocalFileName(local);
+  AimAt(remote, local);
   if (action == ExistingFileAction::Continue) return CountTransfer(FtpClient1.Append(), local);
   // A plain store replaces the server's file.
   if (action == ExistingFileAction::Overwrite) return CountTransfer(FtpClient1.Put(), local);

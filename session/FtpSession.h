@@ -118,6 +118,13 @@ class FtpSession {
   // shows it.
   void DownloadFile(const std::string& remote, const std::string& local);
   void UploadFile(const std::string& local, const std::string& remote, bool exists);
+  // A file's start: no failure yet, the client aimed at its names, its log
+  // line and status shown.
+  void BeginFile(const std::string& remote, const std::string& local, const std::string& logLine,
+                 const std::string& status);
+  // The client aimed at a file's names again: whatever ran while a question
+  // was open may have used it.
+  void AimAt(const std::string& remote, const std::string& local);
   // The transfer request's result, counted (a failure with its reason).
   void CountTransfer(bool succeeded, const std::string& name);
   // A file or folder that the run passes over, logged as what + name and why,

@@ -260,18 +260,7 @@ TEST_F(SessionLogic, ARunOfTwoThousandFilesWaitsNoDeeperThanARunOfTwo) {
 
 namespace {
 
-class AllFilesOfARun : public SessionLogic, public ::testing::WithParamInterface<peers::FtpServerKind> {
- protected:
-  void SetUp() override {
-    server = GetParam().make();
-    ASSERT_TRUE(server->Start());
-    lone.view.choices.DirectoryListings = false;
-    lone.Connect(server->Port(), server->UserName(), server->Password());
-    ASSERT_TRUE(lone.state.Connected);
-  }
-  std::unique_ptr<peers::RealFtpServer> server;
-  LoneSession lone;
-};
+class AllFilesOfARun : public RealServerSession {};
 
 }  // namespace
 

@@ -24,3 +24,11 @@ SessionLogic::SessionLogic() {
 std::string SessionLogic::LocalPath(const std::string& name) const {
   return driveC.filePath(QString::fromStdString(name)).toStdString();
 }
+
+void RealServerSession::SetUp() {
+  server = GetParam().make();
+  ASSERT_TRUE(server->Start());
+  lone.view.choices.DirectoryListings = false;
+  lone.Connect(server->Port(), server->UserName(), server->Password());
+  ASSERT_TRUE(lone.state.Connected);
+}

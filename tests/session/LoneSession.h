@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ftp/Ftpcli.h"
 #include "session/FtpSession.h"
+#include "tests/support/RealFtpServers.h"
 #include "tests/support/RecordingSessionView.h"
 
 using Lines = std::vector<std::string>;
@@ -39,4 +41,14 @@ class SessionLogic : public ::testing::Test {
   std::string LocalPath(const std::string& name) const;
 
   QTemporaryDir driveC;
+};
+
+// A lone session logged in to the real server that the test's parameter
+// makes, with "Directory Listings" off.
+class RealServerSession : public SessionLogic, public ::testing::WithParamInterface<peers::FtpServerKind> {
+ protected:
+  void SetUp() override;
+
+  std::unique_ptr<peers::RealFtpServer> server;
+  LoneSession lone;
 };

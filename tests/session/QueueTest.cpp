@@ -60,14 +60,11 @@ class AnsweringDialogs : public platform::Dialogs {
   }
 };
 
-class QueueRulesReal : public SessionLogic, public ::testing::WithParamInterface<peers::FtpServerKind> {
+class QueueRulesReal : public RealServerSession {
  protected:
   void SetUp() override {
-    server = GetParam().make();
-    ASSERT_TRUE(server->Start());
-    lone.view.choices.DirectoryListings = false;
-    lone.Connect(server->Port(), server->UserName(), server->Password());
-    ASSERT_TRUE(lone.state.Connected);
+    RealServerSession::SetUp();
+    if (HasFatalFailure()) return;
     // The user selects the folder where the server takes uploads: it is listed, and current.
     lone.view.remoteFolder = server->WritableDir();
     ASSERT_TRUE(lone.session.ListFolder(server->WritableDir()));
@@ -82,9 +79,6 @@ class QueueRulesReal : public SessionLogic, public ::testing::WithParamInterface
   ::testing::AssertionResult PutOnServer(const std::string& name, const std::string& bytes) const {
     return server->WriteFile(Writable(name), QByteArray::fromStdString(bytes));
   }
-
-  std::unique_ptr<peers::RealFtpServer> server;
-  LoneSession lone;
 };
 
 }  // namespace
