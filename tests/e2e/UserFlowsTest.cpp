@@ -497,7 +497,12 @@ TEST_F(UserFlow, ExistingFileQuestionsAnsweredBothWays) {
   // Whole now: resuming is not offered, overwriting fetches it anew.
   ASSERT_TRUE(WaitUntilSettled());
   ASSERT_TRUE(Drag(screen.Item(screen.RemoteList(), "tool-1.0.zip"), screen.LocalList()));
-  ASSERT_TRUE(Answer("Local file already exists! The local copy is the same size or larger. Overwrite it ? ", "Overwrite"));
+  const QString overwrite = "Local file already exists! The local copy is the same size or larger. Overwrite it ? ";
+  ASSERT_TRUE(See("the question without Resume", [&](const ProgramScreen& s) {
+    return s.DialogButton(s.Message(overwrite), "Overwrite") >= 0 && s.DialogButton(s.Message(overwrite), "Resume") < 0;
+  }));
+  Screenshot("overwrite-question");
+  ASSERT_TRUE(Answer(overwrite, "Overwrite"));
   ASSERT_TRUE(See("the file fetched anew", [](const ProgramScreen& s) {
     return s.Status() == "Connected" && s.Log().count("> RETR tool-1.0.zip") == 2;
   }));
@@ -731,6 +736,8 @@ TEST_F(UserFlow, AFolderOfTheServerDraggedOntoTheLocalListComesDownWhole) {
   ASSERT_TRUE(WaitUntilSettled());
 
   ASSERT_TRUE(Drag(screen.Item(screen.RemoteTree(), "tree"), screen.LocalList()));
+  ASSERT_TRUE(See("the run under way", [](const ProgramScreen& s) { return s.Status().startsWith("Downloading : "); }));
+  Screenshot("run-under-way");
   const QString summary = QString("Files transferred: %1, skipped: 0, failed: 0").arg(kTreeFiles);
   ASSERT_TRUE(See("the run's end", [&](const ProgramScreen& s) { return s.Log().contains(summary); }, kTreeMs));
   EXPECT_TRUE(TreeOf(LocalPath("downloads/tree/")) == tree);
