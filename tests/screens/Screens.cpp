@@ -216,6 +216,7 @@ QImage Transfer() {
   login->UserNameEdit->setText(QString::fromStdString(server.UserName()));
   login->PasswordEdit->setText(QString::fromStdString(server.Password()));
   login->InitialLocalDirEdit->setText("C:\\DOCUMENTS\\");
+  login->EncryptionCB->setCurrentIndex(static_cast<int>(TFtpEncryption::ftpPlain));
   form.resize(931, 649);
   form.show();
   form.Timer1.stop();
