@@ -32,6 +32,11 @@ CertificateDialog::CertificateDialog(const CertificateQuestion& question, QWidge
                                        : "The server " + site + " sent a certificate that is not trusted.",
                       this);
   Heading->setWordWrap(true);
+  if (question.Changed) {
+    QFont bold = Heading->font();
+    bold.setBold(true);
+    Heading->setFont(bold);
+  }
   Subject = TextLabel(FromAnsi(question.Subject), this);
   Issuer = TextLabel(FromAnsi(question.Issuer), this);
   Validity = TextLabel(FromAnsi(question.NotBefore) + " to " + FromAnsi(question.NotAfter), this);
@@ -46,6 +51,7 @@ CertificateDialog::CertificateDialog(const CertificateQuestion& question, QWidge
   icon->setAlignment(Qt::AlignTop);
 
   auto* fields = new QFormLayout;
+  fields->setLabelAlignment(Qt::AlignLeft | Qt::AlignTop);
   fields->addRow("Subject:", Subject);
   fields->addRow("Issuer:", Issuer);
   fields->addRow("Valid:", Validity);
