@@ -318,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(Peers, FtpRealServer,
 TEST(FtpSlowLink, AStoreThatTricklesOutIsProgressNotSilence) {
   // pyftpdlib reads at 4 KB/s, pausing up to 2 s at a time; the file takes
   // about 8 s, and no Timeout-long silence ever comes.
-  peers::PyFtpdServer server(peers::PyFtpdServer::Login::Password, peers::PyFtpdServer::Reading::Slow);
+  peers::PyFtpdServer server(peers::PyFtpdServer::Login::Password, peers::PyFtpdServer::Pace::SlowStores);
   ASSERT_TRUE(server.Start());
   QTemporaryDir local;
   ASSERT_TRUE(local.isValid());
