@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "platform/AnsiText.h"
 
 namespace platform {
@@ -50,13 +52,18 @@ CertificateDialog::CertificateDialog(const CertificateQuestion& question, QWidge
   icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(side, side));
   icon->setAlignment(Qt::AlignTop);
 
+  // A caption stands at the top of its row when the value wraps: the form's
+  // label alignment is horizontal only, its label fills the row's height.
   auto* fields = new QFormLayout;
-  fields->setLabelAlignment(Qt::AlignLeft | Qt::AlignTop);
-  fields->addRow("Subject:", Subject);
-  fields->addRow("Issuer:", Issuer);
-  fields->addRow("Valid:", Validity);
-  fields->addRow("SHA-256:", Fingerprint);
-  fields->addRow("Reason:", Reason);
+  for (auto [caption, value] : {std::pair<const char*, QLabel*>{"Subject:", Subject},
+                                {"Issuer:", Issuer},
+                                {"Valid:", Validity},
+                                {"SHA-256:", Fingerprint},
+                                {"Reason:", Reason}}) {
+    auto* label = new QLabel(caption, this);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    fields->addRow(label, value);
+  }
 
   TrustFromNowOnButton = new QPushButton("Trust it for this site from &now on", this);
   TrustThisTimeButton = new QPushButton("Trust it this &time", this);
