@@ -112,9 +112,10 @@ class PrintedSession : public session::SessionView {
 };
 
 // Downloads the remote folder's tree into the local folder on a session of
-// the client, which is set up but not connected; the exit status.
-int DownloadTree(TFtpClient& ftp, const session::LoginFields& login, const std::string& remoteFolder,
-                 const QString& localFolder) {
+// the client, which is set up but not connected; the exit status. The
+// client's certificate check stays this tool's.
+int DownloadTree(TFtpClient& ftp, const session::LoginFields& login, const std::string& trustFile,
+                 const std::string& remoteFolder, const QString& localFolder) {
   if (!QDir().mkpath(localFolder)) return Fail("cannot make the local folder " + localFolder.toStdString());
   // The folder listings go through a file, as the program's do.
   QTemporaryDir listings;
@@ -122,7 +123,9 @@ int DownloadTree(TFtpClient& ftp, const session::LoginFields& login, const std::
   session::SessionState state;
   state.TempDir = platform::WindowsPath(listings.path().toStdString()) + "\\";
   PrintedSession view;
-  session::FtpSession session(ftp, state, view);
+  const auto certificateCheck = ftp.OnCertificateCheck;
+  session::FtpSession session(ftp, state, view, trustFile);
+  ftp.OnCertificateCheck = certificateCheck;
   session.Connect(login);
   if (!state.Connected) {
     const std::string why = ftp.ErrorMessage().empty() ? ftp.LastResponse() : ftp.ErrorMessage();
@@ -210,9 +213,11 @@ int main(int argc, char** argv) {
   };
 
   if (recursive)
-    return DownloadTree(ftp, {url.host().toStdString(), std::to_string(url.port(implicit ? 990 : 21)), user,
-                              password, "", start.Passive},
-                        remotePath.toStdString(), QString::fromLocal8Bit(args.size() == 2 ? args[1].c_str() : "."));
+    return DownloadTree(ftp,
+                        {url.host().toStdString(), std::to_string(url.port(implicit ? 990 : 21)), user, password, "",
+                         start.Passive, ftp.Encryption()},
+                        trustFile, remotePath.toStdString(),
+                        QString::fromLocal8Bit(args.size() == 2 ? args[1].c_str() : "."));
 
   std::uint16_t result = 0;
   ftp.OnRequestDone = [&result](QObject*, TFtpRequest, std::uint16_t error) { result = error; };

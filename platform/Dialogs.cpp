@@ -12,7 +12,8 @@ namespace {
 
 // Before a program installs dialogs of its own, nobody is there to answer:
 // messages go to standard error, questions are answered No (an existing file
-// is skipped) and input boxes cancelled, so a program without windows goes on safely.
+// is skipped), input boxes and certificate questions cancelled, so a program
+// without windows goes on safely.
 class NobodyToAsk : public Dialogs {
  public:
   void ShowMessage(const std::string& text, const std::string& caption) override {
@@ -23,6 +24,11 @@ class NobodyToAsk : public Dialogs {
     return false;
   }
   std::string InputBox(const std::string&, const std::string&, const std::string&) override { return {}; }
+  CertificateAnswer AskAboutCertificate(const CertificateQuestion& question) override {
+    std::fprintf(stderr, "The certificate of %s is not trusted (%s) -> Cancel (nobody to ask)\n", question.Site.c_str(),
+                 question.Reason.c_str());
+    return CertificateAnswer::Cancel;
+  }
   ExistingFileAnswer AskAboutExistingFile(const ExistingFileQuestion& question) override {
     std::fprintf(stderr, "%s -> Skip (nobody to ask)\n", question.text.c_str());
     return {};
@@ -45,6 +51,10 @@ bool ConfirmYesNo(const std::string& text) { return Current()->ConfirmYesNo(text
 
 std::string InputBox(const std::string& title, const std::string& prompt, const std::string& defaultValue) {
   return Current()->InputBox(title, prompt, defaultValue);
+}
+
+CertificateAnswer AskAboutCertificate(const CertificateQuestion& question) {
+  return Current()->AskAboutCertificate(question);
 }
 
 ExistingFileAnswer AskAboutExistingFile(const ExistingFileQuestion& question) {

@@ -143,7 +143,7 @@ void FtpSession::AbortRun() {
 
 void FtpSession::EndTransfer() {
   State.TransferActive = false;
-  View.ShowStatus(FtpClient1.ControlConnected() ? "Connected" : "Not Connected");
+  View.ShowStatus(FtpClient1.ControlConnected() ? ConnectedStatus() : "Not Connected");
   View.ShowProgress(0);
   // A run's figures stay until it ends: its next file follows at once.
   if (!Run) View.ShowProgressText({});

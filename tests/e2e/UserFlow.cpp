@@ -77,14 +77,16 @@ QString UserFlow::TestPath(const QString& relative) const { return dir_.filePath
 QString UserFlow::ProfileFile() const { return dir_.filePath("bin/KavosFTP.ini"); }
 
 ::testing::AssertionResult UserFlow::AddSite(const QString& name, std::uint16_t port, const QString& user,
-                                             const QString& password) {
+                                             const QString& password, const QStringList& options) {
   QProcess tool;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("KAVO_DRIVES", "C=" + dir_.filePath("drive"));
   tool.setProcessEnvironment(environment);
   tool.start(QCoreApplication::applicationDirPath() + "/kavo-site",
-             {dir_.filePath("bin/KavosFTP"), name, "--host", "127.0.0.1", "--port", QString::number(port), "--user",
-              user, "--password", password, "--remote-dir", "/", "--local-dir", LocalPath("downloads")});
+             QStringList{dir_.filePath("bin/KavosFTP"), name, "--host", "127.0.0.1", "--port", QString::number(port),
+                         "--user", user, "--password", password, "--remote-dir", "/", "--local-dir",
+                         LocalPath("downloads")} +
+                 options);
   if (!peers::WaitUntil([&] { return tool.state() == QProcess::NotRunning; }, kToolMs) ||
       tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
     return ::testing::AssertionFailure() << "kavo-site failed: " << tool.readAllStandardError().toStdString();

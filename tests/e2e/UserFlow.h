@@ -43,9 +43,10 @@ class UserFlow : public ::testing::Test {
   QString TrashPath(const QString& name) const { return TestPath("data/Trash/files/" + name); }
   QString ProfileFile() const;
   // Adds a site to the program's profile file with kavo-site, as scripts/run
-  // does; the site is then the one the login window shows first.
+  // does, with kavo-site's further options; the site is then the one the
+  // login window shows first.
   ::testing::AssertionResult AddSite(const QString& name, std::uint16_t port, const QString& user,
-                                     const QString& password);
+                                     const QString& password, const QStringList& options = {});
   // Starts the program without arguments, under memcheck.
   ::testing::AssertionResult Launch();
   // The program's exit status once it has ended by itself; -1 when it has

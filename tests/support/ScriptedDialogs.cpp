@@ -5,12 +5,16 @@
 
 namespace testsupport {
 
-void ScriptedDialogs::QueueConfirm(bool yes) { answers_.push_back({Kind::Confirm, yes, {}, {}}); }
+void ScriptedDialogs::QueueConfirm(bool yes) { answers_.push_back({Kind::Confirm, yes, {}}); }
 
-void ScriptedDialogs::QueueInput(std::string answer) { answers_.push_back({Kind::Input, false, std::move(answer), {}}); }
+void ScriptedDialogs::QueueInput(std::string answer) { answers_.push_back({Kind::Input, false, std::move(answer)}); }
 
 void ScriptedDialogs::QueueExistingFile(platform::ExistingFileAction action, bool forAll) {
-  answers_.push_back({Kind::ExistingFile, false, {}, {action, forAll}});
+  answers_.push_back({.kind = Kind::ExistingFile, .existing = {action, forAll}});
+}
+
+void ScriptedDialogs::QueueCertificate(platform::CertificateAnswer answer, std::function<void()> whileOpen) {
+  answers_.push_back({Kind::Certificate, false, {}, answer, std::move(whileOpen)});
 }
 
 std::vector<std::string> ScriptedDialogs::Messages() const {
@@ -18,6 +22,13 @@ std::vector<std::string> ScriptedDialogs::Messages() const {
   for (const auto& shown : history_)
     if (shown.kind == Kind::Message) texts.push_back(shown.text);
   return texts;
+}
+
+std::vector<platform::CertificateQuestion> ScriptedDialogs::CertificateQuestions() const {
+  std::vector<platform::CertificateQuestion> questions;
+  for (const auto& shown : history_)
+    if (shown.kind == Kind::Certificate) questions.push_back(shown.certificate);
+  return questions;
 }
 
 void ScriptedDialogs::Clear() {
@@ -58,12 +69,20 @@ std::string ScriptedDialogs::InputBox(const std::string& title, const std::strin
   return answer ? answer->text : std::string();
 }
 
+platform::CertificateAnswer ScriptedDialogs::AskAboutCertificate(const platform::CertificateQuestion& question) {
+  history_.push_back({Kind::Certificate, question.Site, question.Reason, {}, question});
+  const auto answer = Take(Kind::Certificate, "certificate question about " + question.Site + " (" + question.Reason + ")");
+  if (!answer) return platform::CertificateAnswer::Cancel;
+  if (answer->whileOpen) answer->whileOpen();
+  return answer->certificate;
+}
+
 platform::ExistingFileAnswer ScriptedDialogs::AskAboutExistingFile(const platform::ExistingFileQuestion& question) {
   std::vector<std::string> choices;
   if (!question.continueCaption.empty()) choices.push_back(question.continueCaption);
   choices.insert(choices.end(), {"Overwrite", "Skip"});
   if (question.forAllOffered) choices.push_back("For all files of this run");
-  history_.push_back({Kind::ExistingFile, {}, question.text, {}, choices});
+  history_.push_back({Kind::ExistingFile, {}, question.text, {}, {}, choices});
   const auto answer = Take(Kind::ExistingFile, "existing-file question \"" + question.text + "\"");
   if (!answer) return {};
   // A user can press only the buttons the question shows.

@@ -17,12 +17,13 @@ namespace testsupport {
 
 class ScriptedDialogs : public platform::Dialogs {
  public:
-  enum class Kind { Message, Confirm, Input, ExistingFile };
+  enum class Kind { Message, Confirm, Input, Certificate, ExistingFile };
   struct Shown {
     Kind kind;
-    std::string title;  // caption or title; empty for confirmations
-    std::string text;   // message, question or prompt
+    std::string title;  // caption or title; empty for confirmations; the site of a certificate
+    std::string text;   // message, question or prompt; why a certificate is in doubt
     std::string defaultValue;
+    platform::CertificateQuestion certificate;  // of a certificate question
     // The existing file's question: the captions of its buttons ("Resume",
     // "Overwrite", "Skip"), and "For all files of this run" when offered.
     std::vector<std::string> choices;
@@ -31,12 +32,17 @@ class ScriptedDialogs : public platform::Dialogs {
   void QueueConfirm(bool yes);
   // An empty answer stands for cancel.
   void QueueInput(std::string answer);
+  // The answer to a certificate question; whileOpen, if given, runs first, as
+  // what the user or the server does while the dialog's own loop runs.
+  void QueueCertificate(platform::CertificateAnswer answer, std::function<void()> whileOpen = {});
   void QueueExistingFile(platform::ExistingFileAction action, bool forAll = false);
   std::size_t PendingAnswers() const { return answers_.size(); }
 
   const std::vector<Shown>& History() const { return history_; }
   // The texts of the message boxes shown, in order.
   std::vector<std::string> Messages() const;
+  // The certificate questions asked, in order.
+  std::vector<platform::CertificateQuestion> CertificateQuestions() const;
   // Forgets queued answers and history.
   void Clear();
 
@@ -46,6 +52,7 @@ class ScriptedDialogs : public platform::Dialogs {
   void ShowMessage(const std::string& text, const std::string& caption) override;
   bool ConfirmYesNo(const std::string& text) override;
   std::string InputBox(const std::string& title, const std::string& prompt, const std::string& defaultValue) override;
+  platform::CertificateAnswer AskAboutCertificate(const platform::CertificateQuestion& question) override;
   platform::ExistingFileAnswer AskAboutExistingFile(const platform::ExistingFileQuestion& question) override;
 
  private:
@@ -53,6 +60,8 @@ class ScriptedDialogs : public platform::Dialogs {
     Kind kind;
     bool yes;
     std::string text;
+    platform::CertificateAnswer certificate = platform::CertificateAnswer::Cancel;
+    std::function<void()> whileOpen;
     platform::ExistingFileAnswer existing;
   };
   // Tells OnUnexpected, or throws std::logic_error when it is unassigned.

@@ -60,6 +60,7 @@ TEST_F(EndToEnd, ConnectBrowseAndDragFilesBothWays) {
   login->UserNameEdit->setText(QString::fromStdString(server.UserName()));
   login->PasswordEdit->setText(QString::fromStdString(server.Password()));
   login->ForceLowerCB->setChecked(true);  // stored with the site, and names lower-cased both ways
+  login->EncryptionCB->setCurrentIndex(static_cast<int>(TFtpEncryption::ftpPlain));  // a server without TLS
   login->UpdateProfile();
   DestroyWindows();
   CreateWindows();
