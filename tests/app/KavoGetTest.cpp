@@ -24,6 +24,7 @@
 #include "tests/support/FileText.h"
 #include "tests/support/RealFtpServers.h"
 #include "tests/support/TestCertificates.h"
+#include "tests/support/TlsFtpServers.h"
 
 using peers::FakeFtpServer;
 using peers::ServerIdentity;
@@ -420,4 +421,27 @@ TEST(KavoGet, RecursionTakesAFoldersUrlAndAFileUrlTakesNone) {
     EXPECT_EQ(kavoGet.exitCode(), 2);
     EXPECT_EQ(kavoGet.readAllStandardError().toStdString(), c.error);
   }
+}
+
+TEST_F(KavoGetTls, ATreeComesDownOverTlsWithTheToolsOwnCertificateCheck) {
+  const peers::ServerIdentity identity(ServerIdentity::Kind::SelfSigned);
+  std::unique_ptr<peers::RealFtpServer> server;
+  for (const auto& kind : peers::TlsFtpServerKinds())
+    if (kind.name == "VsftpdExplicit") server = kind.make(identity);
+  ASSERT_TRUE(server && server->Start());
+  ASSERT_TRUE(server->WriteFile("pub/a.txt", "alpha"));
+  ASSERT_TRUE(server->WriteFile("pub/sub/b.txt", "beta"));
+  const QString url = QString("ftp://%1:%2@127.0.0.1:%3/pub/")
+                          .arg(QString::fromStdString(server->UserName()), QString::fromStdString(server->Password()))
+                          .arg(server->Port());
+  const QString into = dir.filePath("tree");
+  // Nobody to ask: refused, and nothing is logged in to.
+  EXPECT_EQ(Run({"-r", "--tls", "--passive", url, into}), 2);
+  EXPECT_NE(err.find("not trusting the server's certificate: self-signed certificate"), std::string::npos) << err;
+  EXPECT_FALSE(QFile::exists(into + "/a.txt"));
+  // Accepted this once.
+  EXPECT_EQ(Run({"-r", "--tls", "--passive", "--insecure", url, into}), 0) << err;
+  EXPECT_NE(out.find("! TLS session: TLSv1."), std::string::npos) << out;
+  EXPECT_EQ(ReadFileText((into + "/a.txt").toStdString()), "alpha");
+  EXPECT_EQ(ReadFileText((into + "/sub/b.txt").toStdString()), "beta");
 }
