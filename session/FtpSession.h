@@ -73,6 +73,9 @@ class FtpSession {
   // Lists the current remote directory into the listing file, or brings the
   // transfer window to the front when listings are off.
   void ListingStep();
+  // Lists the current remote directory into the listing file (MLSD where the
+  // server offers it, else LIST), and notes which of them the file holds.
+  void ListIntoListingFile();
   // The transfer type of the user's choice.
   void SetChosenType();
   // A transfer's end: no progress shown, the connection's state in the status.

@@ -1,4 +1,5 @@
-// The requests of a remote folder's listing, and the reading of its lines.
+// The requests of a remote folder's listing, and the reading of the listing
+// file's lines.
 
 #include "session/RemoteListing.h"
 
@@ -7,21 +8,39 @@
 #include "session/FlagHold.h"
 #include "session/FtpSession.h"
 #include "transfer/ListingParser.h"
+#include "transfer/MlsdParser.h"
 
 namespace session {
+
+namespace {
+
+// Shorter LIST lines list nothing ("total 12"); MLSD lines may be short.
+constexpr std::size_t kShortestListLine = 20;
+
+}  // namespace
 
 bool FtpSession::ListFolder(const std::string& Path) {
   const FlagHold listing(State.ListingActive);
   FtpClient1.SetHostDirName(Path);
   FtpClient1.Cwd();
-  FtpClient1.SetHostFileName({});
-  FtpClient1.SetLocalFileName(State.TempDir + kListingFileName);
-  FtpClient1.Dir();
+  ListIntoListingFile();
   return State.LastErrorCode == 0;
 }
 
+void FtpSession::ListIntoListingFile() {
+  FtpClient1.SetHostFileName({});
+  FtpClient1.SetLocalFileName(State.TempDir + kListingFileName);
+  FtpClient1.Dir();
+  State.ListingMlsd = FtpClient1.ListedWithMlsd();
+}
+
 bool ParseDirEntry(SessionState& State, std::string_view line) {
-  auto entry = transfer::ParseListingLine(line, std::time(nullptr));
+  const std::int64_t now = std::time(nullptr);
+  std::optional<transfer::ListingEntry> entry;
+  if (State.ListingMlsd)
+    entry = transfer::ParseMlsdLine(line, now);
+  else if (line.size() >= kShortestListLine)
+    entry = transfer::ParseListingLine(line, now);
   const bool listed = entry.has_value();
   if (!listed) entry.emplace();
   State.EntryName = std::move(entry->name);

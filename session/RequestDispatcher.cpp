@@ -56,13 +56,11 @@ void FtpSession::ListingStep() {
     View.BringToFront();
     return;
   }
-  FtpClient1.SetHostFileName({});
-  FtpClient1.SetLocalFileName(State.TempDir + kListingFileName);
   if (FtpClient1.Binary()) {
     FtpClient1.SetBinary(false);
     FtpClient1.TypeSet();
   }
-  FtpClient1.Dir();
+  ListIntoListingFile();
 }
 
 }  // namespace session

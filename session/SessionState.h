@@ -33,6 +33,8 @@ struct SessionState {
   // logic never reads it.
   QTreeWidgetItem* RemoteRoot = nullptr;
 
+  // The listing file holds MLSD lines (facts and a name), else LIST's.
+  bool ListingMlsd = false;
   // The listing line last parsed: the entry's name as the server gave it, its
   // size and date as the line shows them, the date's moment for sorting (none
   // without a date), and whether it is a folder.

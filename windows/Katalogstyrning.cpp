@@ -104,7 +104,7 @@ void LoadListingFile(TTransferForm& Form, QTreeWidgetItem* Node) {
   if (Node) Node->setData(0, kListedRole, true);
   TListingLoad load(Form, Node);
   ForEachLine(Form.State().TempDir + kListingFileName, [&](std::string_view line) {
-    if (line.size() >= 20 && Form.ParseDirEntry(line)) load.AddListingEntry();
+    if (Form.ParseDirEntry(line)) load.AddListingEntry();
   });
 }
 

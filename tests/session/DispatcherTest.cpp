@@ -31,7 +31,7 @@ Lines Shown(const testsupport::RecordingSessionView& view) {
 }  // namespace
 
 TEST_F(SessionLogic, AConnectRunsTheChainThatTheUsersChoicesAsk) {
-  const Lines logIn = {"> USER anna", "> PASS ??????", "Done (request=ConnectAsync  error code=0)"};
+  const Lines logIn = {"> USER anna", "> PASS ??????", "> FEAT", "Done (request=ConnectAsync  error code=0)"};
   const Lines listing = {"> TYPE A", "Done (request=TypeSetAsync  error code=0)", "> PORT", "> LIST",
                          "Done (request=DirAsync  error code=0)"};
   const Lines pwd = {"> PWD", "Done (request=PwdAsync  error code=0)"};
@@ -100,7 +100,7 @@ TEST_F(SessionLogic, EachFailureIsRecordedShownAndReportedAsItsCodeAsks) {
     lone.Connect(server.Port(), "anna", "secret", "/pub");
     ASSERT_TRUE(server.WaitDone());
 
-    EXPECT_EQ(lone.Dialogue()[4], "Done (request=CwdAsync  error code=" + std::to_string(c.code) + ")");
+    EXPECT_EQ(lone.Dialogue()[5], "Done (request=CwdAsync  error code=" + std::to_string(c.code) + ")");
     EXPECT_EQ(lone.Dialogue().back(), "Done (request=PwdAsync  error code=0)");
     EXPECT_EQ(lone.view.Of("error"), Lines{c.reply});
     EXPECT_EQ(lone.state.LastErrorCode, c.code) << "recorded until something resets it";
@@ -141,7 +141,7 @@ TEST_F(SessionLogic, ATransferOutsideARunEndsInTheListingStepOrBringsTheWindowFo
     Lines shown;     // besides the log, after the transfer's start
   } cases[] = {
       {"an upload, listed", true, true,
-       {"> TYPE A", "Done (request=TypeSetAsync  error code=0)", "> PORT", "> LIST",
+       {"> TYPE A", "Done (request=TypeSetAsync  error code=0)", "> PORT", "> MLSD",
         "Done (request=DirAsync  error code=0)"},
        {"front"}},
       {"an upload, not listed", true, false, {}, {"front"}},

@@ -75,6 +75,53 @@ TEST_F(RemoteListing, ALineIsReadIntoTheFourEntryValues) {
   }
 }
 
+TEST_F(RemoteListing, AnMlsdLineIsReadByItsFacts) {
+  state.ListingMlsd = true;
+  const struct {
+    const char* line;
+    bool listed;
+    const char* name;
+    const char* size;
+    bool isDir;
+  } cases[] = {
+      {"type=dir;modify=20240314123000; pub", true, "pub", "", true},
+      {"type=file;size=1234;modify=19990314123000;  two leading, trailing ", true, " two leading, trailing ", "1234",
+       false},
+      // Short lines list entries too; the folder itself and its parent do not.
+      {"type=file;size=1; a", true, "a", "1", false},
+      {"type=cdir; .", false, "", "", false},
+      {"type=pdir; ..", false, "", "", false},
+      // A LIST line is no MLSD line.
+      {"-rw-r--r--   1 owner    group        1234 Mar 14  1999 read me.txt", false, "", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    state.EntryName = state.EntrySize = "left over";
+    EXPECT_EQ(transfer->ParseDirEntry(c.line), c.listed);
+    EXPECT_EQ(state.EntryName, c.name);
+    EXPECT_EQ(state.EntrySize, c.size);
+    EXPECT_EQ(state.EntryIsDir, c.isDir);
+  }
+}
+
+TEST_F(RemoteListing, AnMlsdListingFileFillsTheViewsAndItsDatesSortByTheFullTime) {
+  QTreeWidgetItem* root = AddRoot();
+  state.ListingMlsd = true;
+  // Two files of one day, minutes apart, in 1999: their dates read alike.
+  WriteListingFile(
+      "type=cdir;modify=20240314123000; /pub\r\n"
+      "type=dir;modify=20240314123000; docs\r\n"
+      "type=file;size=5;modify=19990314120100; early.txt\r\n"
+      "type=file;size=7;modify=19990314123000; a later.txt\r\n"
+      "type=file;size=9;modify=20000101000000; b.txt\r\n");
+  LoadListingFile(*transfer, root);
+  EXPECT_EQ(ChildNames(root), Lines{"docs"});
+  const std::vector<Lines> rows = RemoteRows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0][2], rows[2][2]) << "a later.txt and early.txt: the same day, shown with its year";
+  ExpectSortedBothWays(transfer->RemoteListView, 2, {"early.txt", "a later.txt", "b.txt"});
+}
+
 TEST_F(RemoteListing, TheListingFileFillsTheTreeWithFoldersAndTheListWithFiles) {
   QTreeWidgetItem* root = AddRoot();
   // Every kind of line end, a last line without one, and lines that list nothing.
