@@ -52,6 +52,12 @@ class FtpSession {
   // Changes the remote directory to Path and lists it into the listing file,
   // with ListingActive set meanwhile; true when no request failed on the way.
   bool ListFolder(const std::string& Path);
+  // Opens the link Path by changing into it: where that works it leads to a
+  // folder, which is listed as ListFolder lists; where the server refuses
+  // with 550 it is taken for a file, which is no failure and leaves the
+  // listing file as it was. Failed: a request failed otherwise on the way.
+  enum class LinkTarget { Folder, File, Failed };
+  LinkTarget OpenLink(const std::string& Path);
 
   // The transfer queue's runs. A run takes FileQueue's entries from the last
   // to the first; each next file starts when the previous one's transfer
@@ -95,6 +101,10 @@ class FtpSession {
   SessionView& View;
   // A progress event is letting messages through.
   bool PumpingProgress = false;
+  // The next change of directory tries whether a link leads to a folder, and
+  // the server refused it.
+  bool ProbingLink = false;
+  bool LinkRefused = false;
 };
 
 }  // namespace session

@@ -1,5 +1,5 @@
-// The requests of a remote folder's listing, and the reading of the listing
-// file's lines.
+// The requests of a remote folder's listing, the opening of a link, and the
+// reading of the listing file's lines.
 
 #include "session/RemoteListing.h"
 
@@ -23,8 +23,22 @@ bool FtpSession::ListFolder(const std::string& Path) {
   const FlagHold listing(State.ListingActive);
   FtpClient1.SetHostDirName(Path);
   FtpClient1.Cwd();
+  if (LinkRefused) return false;
   ListIntoListingFile();
   return State.LastErrorCode == 0;
+}
+
+FtpSession::LinkTarget FtpSession::OpenLink(const std::string& Path) {
+  LinkRefused = false;
+  const bool listed = [&] {
+    const FlagHold probing(ProbingLink);
+    return ListFolder(Path);
+  }();
+  if (LinkRefused) {
+    LinkRefused = false;
+    return LinkTarget::File;
+  }
+  return listed ? LinkTarget::Folder : LinkTarget::Failed;
 }
 
 void FtpSession::ListIntoListingFile() {
@@ -47,16 +61,8 @@ bool ParseDirEntry(SessionState& State, std::string_view line) {
   State.EntrySize = std::move(entry->size);
   State.EntryDate = std::move(entry->date);
   State.EntryTime = entry->time;
-  // Until the views show links as such: a link whose text (name, arrow and
-  // target) holds no "." is taken for a folder, another for a file; either
-  // goes by its own name.
-  bool folder = entry->kind == transfer::EntryKind::Folder;
-  if (entry->kind == transfer::EntryKind::Link) {
-    const std::size_t text = line.find(State.EntryName + " -> ");
-    folder = (text == std::string_view::npos ? std::string_view(State.EntryName) : line.substr(text)).find('.') ==
-             std::string_view::npos;
-  }
-  State.EntryIsDir = folder;
+  State.EntryIsDir = entry->kind == transfer::EntryKind::Folder;
+  State.EntryIsLink = entry->kind == transfer::EntryKind::Link;
   return listed;
 }
 

@@ -12,13 +12,20 @@ namespace session {
 void FtpSession::FtpClient1RequestDone(QObject*, TFtpRequest RqType, std::uint16_t Error) {
   View.Log("Done (request=" + LookupRequest(RqType) + "  error code=" + std::to_string(Error) + ")");
 
+  using R = TFtpRequest;
+  if (RqType == R::CwdAsync && ProbingLink) {
+    ProbingLink = false;
+    // A link the server will not change into (550, the answer every server
+    // gives for a file) is a file: an answer, not a failure.
+    LinkRefused = Error == 550;
+    if (LinkRefused) return;
+  }
   if (Error != 0) {
     State.LastErrorCode = Error;
     View.ShowError(FtpClient1.ErrorMessage());
     if (const auto message = FailureMessage(Error, FtpClient1.ErrorMessage())) platform::ShowMessage(*message);
   }
 
-  using R = TFtpRequest;
   if (RqType == R::ConnectAsync && Error == 0) {
     State.Connected = true;
     const UserChoices choices = View.Choices();

@@ -37,12 +37,14 @@ struct SessionState {
   bool ListingMlsd = false;
   // The listing line last parsed: the entry's name as the server gave it, its
   // size and date as the line shows them, the date's moment for sorting (none
-  // without a date), and whether it is a folder.
+  // without a date), and whether it is a folder or a link (which may lead to
+  // either: only opening it tells).
   std::string EntryName;
   std::string EntrySize;
   std::string EntryDate;
   std::optional<std::int64_t> EntryTime;
   bool EntryIsDir = false;
+  bool EntryIsLink = false;
 
   // The parts of the command-line URL; UrlUser also keeps the user name that
   // an anonymous login replaced.

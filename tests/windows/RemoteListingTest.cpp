@@ -48,30 +48,30 @@ TEST_F(RemoteListing, ALineIsReadIntoTheFourEntryValues) {
     const char* size;
     const char* date;
     bool isDir;
+    bool isLink;
   } cases[] = {
-      {"drwxr-xr-x   2 owner    group        4096 Mar 14 12:30 pub", true, "pub", "4096", "Mar 14 12:30", true},
+      {"drwxr-xr-x   2 owner    group        4096 Mar 14 12:30 pub", true, "pub", "4096", "Mar 14 12:30", true, false},
       {"-rw-r--r--   1 owner    group        1234 Mar 14  1999 read me.txt", true, "read me.txt", "1234",
-       "Mar 14 1999", false},
+       "Mar 14 1999", false, false},
+      // A link's name ends before its target; only opening it tells a folder from a file.
       {"lrwxrwxrwx   1 owner    group           7 Mar 14 12:30 bin -> usr/bin", true, "bin", "7", "Mar 14 12:30",
-       true},
-      // A link's name ends before its target; with a "." in it, it is taken for a file.
+       false, true},
       {"lrwxrwxrwx   1 owner    group           8 Mar 14 12:30 lib.so -> lib.so.1", true, "lib.so", "8",
-       "Mar 14 12:30", false},
-      {"lrwxrwxrwx   1 owner    group          12 Mar 14 12:30 link-to-001 -> file_001.txt", true, "link-to-001", "12",
-       "Mar 14 12:30", false},
-      {"03-14-99  12:30PM       <DIR>          windows dir", true, "windows dir", "", "03-14-99 12:30PM", true},
-      {"total 12", false, "", "", "", false},
-      {"ls: cannot open directory .: Permission denied", false, "", "", "", false},
+       "Mar 14 12:30", false, true},
+      {"03-14-99  12:30PM       <DIR>          windows dir", true, "windows dir", "", "03-14-99 12:30PM", true, false},
+      {"total 12", false, "", "", "", false, false},
+      {"ls: cannot open directory .: Permission denied", false, "", "", "", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     state.EntryName = state.EntrySize = state.EntryDate = "left over";
-    state.EntryIsDir = true;
+    state.EntryIsDir = state.EntryIsLink = true;
     EXPECT_EQ(transfer->ParseDirEntry(c.line), c.listed);
     EXPECT_EQ(state.EntryName, c.name);
     EXPECT_EQ(state.EntrySize, c.size);
     EXPECT_EQ(state.EntryDate, c.date);
     EXPECT_EQ(state.EntryIsDir, c.isDir);
+    EXPECT_EQ(state.EntryIsLink, c.isLink);
   }
 }
 
@@ -83,16 +83,19 @@ TEST_F(RemoteListing, AnMlsdLineIsReadByItsFacts) {
     const char* name;
     const char* size;
     bool isDir;
+    bool isLink;
   } cases[] = {
-      {"type=dir;modify=20240314123000; pub", true, "pub", "", true},
+      {"type=dir;modify=20240314123000; pub", true, "pub", "", true, false},
       {"type=file;size=1234;modify=19990314123000;  two leading, trailing ", true, " two leading, trailing ", "1234",
-       false},
+       false, false},
       // Short lines list entries too; the folder itself and its parent do not.
-      {"type=file;size=1; a", true, "a", "1", false},
-      {"type=cdir; .", false, "", "", false},
-      {"type=pdir; ..", false, "", "", false},
+      {"type=file;size=1; a", true, "a", "1", false, false},
+      {"type=cdir; .", false, "", "", false, false},
+      {"type=pdir; ..", false, "", "", false, false},
+      {"type=OS.unix=symlink;size=7; bin", true, "bin", "7", false, true},
+      {"type=OS.unix=slink:;size=7; lib", true, "lib", "7", false, true},
       // A LIST line is no MLSD line.
-      {"-rw-r--r--   1 owner    group        1234 Mar 14  1999 read me.txt", false, "", "", false},
+      {"-rw-r--r--   1 owner    group        1234 Mar 14  1999 read me.txt", false, "", "", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -101,6 +104,7 @@ TEST_F(RemoteListing, AnMlsdLineIsReadByItsFacts) {
     EXPECT_EQ(state.EntryName, c.name);
     EXPECT_EQ(state.EntrySize, c.size);
     EXPECT_EQ(state.EntryIsDir, c.isDir);
+    EXPECT_EQ(state.EntryIsLink, c.isLink);
   }
 }
 
@@ -131,6 +135,7 @@ TEST_F(RemoteListing, TheListingFileFillsTheTreeWithFoldersAndTheListWithFiles) 
       "-rw-r--r--   1 owner    group        1234 Mar 14  1999 read me.txt\n"
       "lrwxrwxrwx   1 owner    group           7 Mar 14 12:30 bin -> usr/bin\r"
       "lrwxrwxrwx   1 owner    group           8 Mar 14 12:30 lib.so -> lib.so.1\r\n"
+      "-rw-r--r--   1 owner    group           8 Mar 14 12:30 libz.so\r\n"
       "drwxr-xr-x   2 owner    group        4096 Mar 14 12:30 .\r\n"
       "drwxr-xr-x   2 owner    group        4096 Mar 14 12:30 ..\r\n"
       "-rw-r--r--   1 owner    group           5 Mar 14 12:30 .\r\n"
@@ -139,15 +144,26 @@ TEST_F(RemoteListing, TheListingFileFillsTheTreeWithFoldersAndTheListWithFiles) 
       "-rw-r--r--   1 owner    group           5 Jan  2 12:30 Zeta.txt");
   LoadListingFile(*transfer, root);
 
-  EXPECT_EQ(ChildNames(root), (Lines{"bin", "pub"}));
+  // Links go to the list, marked as links.
+  EXPECT_EQ(ChildNames(root), Lines{"pub"});
   EXPECT_EQ(RemoteRows(), (std::vector<Lines>{{"Zeta.txt", "5", "Jan 2 12:30"},
+                                              {"bin", "7", "Mar 14 12:30"},
                                               {"lib.so", "8", "Mar 14 12:30"},
+                                              {"libz.so", "8", "Mar 14 12:30"},
                                               {"read me.txt", "1234", "Mar 14 1999"}}));
+  Lines links;
+  for (int i = 0; i < transfer->RemoteListView->topLevelItemCount(); ++i)
+    if (IsRemoteLink(transfer->RemoteListView->topLevelItem(i)))
+      links.push_back(RemoteName(transfer->RemoteListView->topLevelItem(i)));
+  EXPECT_EQ(links, (Lines{"bin", "lib.so"}));
+  EXPECT_FALSE(SamePicture(transfer->RemoteListView->topLevelItem(2)->icon(0).pixmap(16),
+                           transfer->RemoteListView->topLevelItem(3)->icon(0).pixmap(16)))
+      << "a link shows its type's icon with the arrow of a shortcut";
   // Folders show the closed folder, the open one while selected; files their type's icon.
   const QIcon folder = root->child(0)->icon(0);
   EXPECT_TRUE(SamePicture(folder.pixmap(16, QIcon::Normal), transfer->TreeImageList[0]));
   EXPECT_TRUE(SamePicture(folder.pixmap(16, QIcon::Selected), transfer->TreeImageList[1]));
-  EXPECT_FALSE(transfer->RemoteListView->topLevelItem(2)->icon(0).isNull());
+  EXPECT_FALSE(transfer->RemoteListView->topLevelItem(4)->icon(0).isNull());
   EXPECT_TRUE(transfer->RemoteListView->updatesEnabled());
   EXPECT_TRUE(transfer->RemoteTreeView->updatesEnabled());
 
