@@ -1,6 +1,7 @@
 #include "windows/Katalogstyrning.h"
 
 #include <QFile>
+#include <QFileIconProvider>
 #include <QPainter>
 #include <QPersistentModelIndex>
 
@@ -92,7 +93,7 @@ QIcon FolderPictures(const std::vector<QPixmap>& pictures) {
   return icon;
 }
 
-// A file's icon with the arrow of a shortcut in its lower left corner, as a link shows.
+// An icon with the arrow of a shortcut in its lower left corner, as a link shows.
 QIcon LinkPicture(const QIcon& file) {
   QPixmap picture(16, 16);
   picture.fill(Qt::transparent);
@@ -161,23 +162,25 @@ void TListingLoad::AddListingEntry() {
     if (Node && Folders.insert(name).second) NewFolders.append(new TRemoteItem(name, FolderIcon));
     return;
   }
+  if (state.EntryIsLink) {
+    // What a link leads to is unknown until it is opened, so its name's type
+    // says nothing; and typing a name without an extension is slow.
+    if (LinkIcon.isNull()) LinkIcon = LinkPicture(QFileIconProvider().icon(QAbstractFileIconProvider::File));
+    auto* link = new TRemoteItem(name, state.EntrySize, state.EntryDate, LinkIcon, state.EntryTime);
+    link->Link = true;
+    link->setToolTip(0, QString::fromUtf8("A link: a double click or Enter opens the folder it leads to, or "
+                                          "downloads the file"));
+    NewFiles.append(link);
+    return;
+  }
   // The icon of the name's type; the file need not exist here.
   platform::SHFILEINFOA info;
   platform::SHGetFileInfoA(name, 0, &info, sizeof info,
                            platform::SHGFI_SYSICONINDEX | platform::SHGFI_SMALLICON |
                                platform::SHGFI_USEFILEATTRIBUTES);
-  const auto [icon, added] = FileIcons.try_emplace({info.iIcon, state.EntryIsLink});
-  if (added) {
-    if (Form.ImageListSmall) icon->second = Form.ImageListSmall->Icon(info.iIcon);
-    if (state.EntryIsLink) icon->second = LinkPicture(icon->second);
-  }
-  auto* item = new TRemoteItem(name, state.EntrySize, state.EntryDate, icon->second, state.EntryTime);
-  if (state.EntryIsLink) {
-    item->Link = true;
-    item->setToolTip(0, QString::fromUtf8("A link: a double click or Enter opens the folder it leads to, or "
-                                          "downloads the file"));
-  }
-  NewFiles.append(item);
+  const auto [icon, added] = FileIcons.try_emplace(info.iIcon);
+  if (added && Form.ImageListSmall) icon->second = Form.ImageListSmall->Icon(info.iIcon);
+  NewFiles.append(new TRemoteItem(name, state.EntrySize, state.EntryDate, icon->second, state.EntryTime));
 }
 
 bool IsRemoteLink(const QTreeWidgetItem* Item) {

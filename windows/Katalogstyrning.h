@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
-#include <utility>
 
 #include "session/RemoteListing.h"
 
@@ -56,8 +55,9 @@ class TListingLoad {
   TTransferForm& Form;
   QTreeWidgetItem* Node;
   QIcon FolderIcon;
-  std::unordered_set<std::string> Folders;          // Node's children, by name
-  std::map<std::pair<int, bool>, QIcon> FileIcons;  // by system icon index, for files and links
+  std::unordered_set<std::string> Folders;  // Node's children, by name
+  std::map<int, QIcon> FileIcons;           // by system icon index
+  QIcon LinkIcon;                           // made for the first link
   QList<QTreeWidgetItem*> NewFiles;
   QList<QTreeWidgetItem*> NewFolders;
   bool ListSorted;

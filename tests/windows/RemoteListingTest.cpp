@@ -158,7 +158,7 @@ TEST_F(RemoteListing, TheListingFileFillsTheTreeWithFoldersAndTheListWithFiles) 
   EXPECT_EQ(links, (Lines{"bin", "lib.so"}));
   EXPECT_FALSE(SamePicture(transfer->RemoteListView->topLevelItem(2)->icon(0).pixmap(16),
                            transfer->RemoteListView->topLevelItem(3)->icon(0).pixmap(16)))
-      << "a link shows its type's icon with the arrow of a shortcut";
+      << "a link shows the arrow of a shortcut";
   // Folders show the closed folder, the open one while selected; files their type's icon.
   const QIcon folder = root->child(0)->icon(0);
   EXPECT_TRUE(SamePicture(folder.pixmap(16, QIcon::Normal), transfer->TreeImageList[0]));
