@@ -17,7 +17,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/Ini.h"
 #include "platform/Paths.h"
 #include "platform/ProgramPaths.h"
 #include "session/Profiles.h"
@@ -90,12 +89,11 @@ int main(int argc, char** argv) {
     view.ForceLowerCB = false;
     view.AutoDirCB = true;
     view.PassiveCB = parser.isSet(passive);
+    view.EncryptionCB = encryptionNumber;
     session::UpdateProfile(view, profileFile);
   } catch (const session::ProfileError& error) {
     return Fail(error.what());
   }
-  if (!platform::WritePrivateProfileStringA(name, "Encryption", std::to_string(encryptionNumber), profileFile))
-    return Fail("Unable to write to " + profileFile);
   const std::string trustFile = session::TrustFilePath(profileFile);
   if (certificate && !session::TrustCertificate(trustFile, view.HostNameEdit, portNumber, *certificate))
     return Fail("Unable to write to " + trustFile);

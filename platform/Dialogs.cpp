@@ -11,8 +11,8 @@ namespace platform {
 namespace {
 
 // Before a program installs dialogs of its own, nobody is there to answer:
-// messages go to standard error, questions are answered No and input boxes
-// cancelled, so a program without windows goes on safely.
+// messages go to standard error, questions are answered No, input boxes and
+// certificate questions cancelled, so a program without windows goes on safely.
 class NobodyToAsk : public Dialogs {
  public:
   void ShowMessage(const std::string& text, const std::string& caption) override {
@@ -23,6 +23,11 @@ class NobodyToAsk : public Dialogs {
     return false;
   }
   std::string InputBox(const std::string&, const std::string&, const std::string&) override { return {}; }
+  CertificateAnswer AskAboutCertificate(const CertificateQuestion& question) override {
+    std::fprintf(stderr, "The certificate of %s is not trusted (%s) -> Cancel (nobody to ask)\n", question.Site.c_str(),
+                 question.Reason.c_str());
+    return CertificateAnswer::Cancel;
+  }
 };
 
 using InstalledDialogs = Installed<Dialogs, NobodyToAsk>;
@@ -41,6 +46,10 @@ bool ConfirmYesNo(const std::string& text) { return Current()->ConfirmYesNo(text
 
 std::string InputBox(const std::string& title, const std::string& prompt, const std::string& defaultValue) {
   return Current()->InputBox(title, prompt, defaultValue);
+}
+
+CertificateAnswer AskAboutCertificate(const CertificateQuestion& question) {
+  return Current()->AskAboutCertificate(question);
 }
 
 void ReportExceptionsInMessageBoxes() {

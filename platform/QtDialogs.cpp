@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "platform/AnsiText.h"
+#include "platform/CertificateDialog.h"
 
 namespace platform {
 
@@ -28,6 +30,16 @@ std::string QtDialogs::InputBox(const std::string& title, const std::string& pro
   dialog.setLabelText(FromAnsi(prompt));
   dialog.setTextValue(FromAnsi(defaultValue));
   return dialog.exec() == QDialog::Accepted ? dialog.textValue().toStdString() : std::string();
+}
+
+CertificateAnswer QtDialogs::AskAboutCertificate(const CertificateQuestion& question) {
+  // The window it stands over may go while it is open (the program ends), and
+  // takes the dialog with it: that answers Cancel.
+  QPointer<CertificateDialog> dialog = new CertificateDialog(question, QApplication::activeWindow());
+  const int result = dialog->exec();
+  const CertificateAnswer answer = dialog ? CertificateDialog::AnswerOf(result) : CertificateAnswer::Cancel;
+  delete dialog;
+  return answer;
 }
 
 }  // namespace platform

@@ -9,8 +9,8 @@
 
 namespace session {
 
-FtpSession::FtpSession(TFtpClient& FtpClient1, SessionState& State, SessionView& View)
-    : FtpClient1(FtpClient1), State(State), View(View) {
+FtpSession::FtpSession(TFtpClient& FtpClient1, SessionState& State, SessionView& View, std::string TrustFile)
+    : FtpClient1(FtpClient1), State(State), View(View), TrustFile(std::move(TrustFile)) {
   FtpClient1.OnDisplay = [this](QObject* Sender, std::string& Msg) { FtpClient1Display(Sender, Msg); };
   FtpClient1.OnSessionConnected = [this](QObject* Sender, std::uint16_t Error) {
     FtpClient1SessionConnected(Sender, Error);
@@ -22,6 +22,10 @@ FtpSession::FtpSession(TFtpClient& FtpClient1, SessionState& State, SessionView&
   FtpClient1.OnProgress = [this](QObject* Sender, std::int64_t Count, bool& Abort) {
     FtpClient1Progress(Sender, Count, Abort);
   };
+  FtpClient1.OnCertificateCheck = [this](QObject* Sender, const TFtpCertificateQuestion& Question,
+                                         TFtpCertificateTrust& Trust) {
+    FtpClient1CertificateCheck(Sender, Question, Trust);
+  };
 }
 
 FtpSession::~FtpSession() {
@@ -31,6 +35,7 @@ FtpSession::~FtpSession() {
   FtpClient1.OnSessionClosed = nullptr;
   FtpClient1.OnRequestDone = nullptr;
   FtpClient1.OnProgress = nullptr;
+  FtpClient1.OnCertificateCheck = nullptr;
 }
 
 void FtpSession::Connect(const LoginFields& fields) {
@@ -43,6 +48,7 @@ void FtpSession::Connect(const LoginFields& fields) {
   FtpClient1.SetPassWord(fields.Password.empty() ? MakeAnonymousPassword() : fields.Password);
   // Every request of the session, the windows' and the queues' too, runs on this client.
   FtpClient1.SetPassive(fields.Passive);
+  FtpClient1.SetEncryption(fields.Encryption);
   FtpClient1.Connect();
 }
 
@@ -53,6 +59,14 @@ void FtpSession::FtpClient1Display(QObject*, std::string& Msg) {
 void FtpSession::FtpClient1SessionConnected(QObject*, std::uint16_t) {
   View.Log("Connected");
   View.ShowConnected(true);
+}
+
+std::string FtpSession::ConnectedStatus() const {
+  if (FtpClient1.Encryption() != TFtpEncryption::ftpTlsIfOffered) return "Connected";
+  // The log has said why.
+  if (!FtpClient1.SessionEncrypted()) return "Connected, not encrypted";
+  if (!FtpClient1.DataEncrypted()) return "Connected, files not encrypted";
+  return "Connected";
 }
 
 void FtpSession::FtpClient1SessionClosed(QObject*, std::uint16_t) {

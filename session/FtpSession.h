@@ -4,7 +4,8 @@
 // (RequestDispatcher.cpp), runs the transfer queue (TransferQueue.cpp), moves
 // the progress bar (TransferProgress.cpp), runs the command line's download
 // (CommandLineDownload.cpp) and sends the requests of a remote folder's
-// listing (RemoteListing.cpp). It shows everything through the windows'
+// listing (RemoteListing.cpp), and asks about a server's certificate that
+// is in doubt (CertificateCheck.cpp). It shows everything through the windows'
 // interface and asks the user through the installed dialogs. Every step may
 // run nested inside a blocking call of the client.
 
@@ -26,12 +27,14 @@ struct LoginFields {
   std::string Password;    // empty: a made-up address, as anonymous servers ask
   std::string InitialDir;  // empty: where the server starts
   bool Passive = false;
+  TFtpEncryption Encryption = TFtpEncryption::ftpPlain;
 };
 
 class FtpSession {
  public:
-  // Takes the client's events for as long as it lives.
-  FtpSession(TFtpClient& FtpClient1, SessionState& State, SessionView& View);
+  // Takes the client's events for as long as it lives. TrustFile keeps the
+  // certificates the user trusts per site (TrustedCertificates.h).
+  FtpSession(TFtpClient& FtpClient1, SessionState& State, SessionView& View, std::string TrustFile);
   ~FtpSession();
   FtpSession(const FtpSession&) = delete;
   FtpSession& operator=(const FtpSession&) = delete;
@@ -48,6 +51,10 @@ class FtpSession {
   // and reported, and the request kind decides the next step.
   void FtpClient1RequestDone(QObject* Sender, TFtpRequest RqType, std::uint16_t Error);
   void FtpClient1Progress(QObject* Sender, std::int64_t Count, bool& Abort);
+  // A certificate in doubt is the user's to judge, in a dialog with its own
+  // event loop; one trusted from now on is kept for its site.
+  void FtpClient1CertificateCheck(QObject* Sender, const TFtpCertificateQuestion& Question,
+                                  TFtpCertificateTrust& Trust);
 
   // Changes the remote directory to Path and lists it into the listing file,
   // with ListingActive set meanwhile; true when no request failed on the way.
@@ -86,6 +93,9 @@ class FtpSession {
   void SetChosenType();
   // A transfer's end: no progress shown, the connection's state in the status.
   void EndTransfer();
+  // The state of a logged-in session as the status shows it: whether the
+  // session went on unencrypted where TLS was only wished for.
+  std::string ConnectedStatus() const;
   // Counts the next queued file as started (it is entry QueueCount); false at
   // the queue's end, and when the connection has closed, which ends the run:
   // the log then names each file left unsent.
@@ -99,6 +109,7 @@ class FtpSession {
   TFtpClient& FtpClient1;
   SessionState& State;
   SessionView& View;
+  const std::string TrustFile;
   // A progress event is letting messages through.
   bool PumpingProgress = false;
   // The next change of directory tries whether a link leads to a folder, and

@@ -130,11 +130,19 @@ void ReadProfile(ProfileView& view, const std::string& name, const std::string& 
   view.UserNameEdit = file.ReadString(name, "UserName", {});
   view.PasswordEdit = StrDecrypt(Base64Decode(file.ReadString(name, "Password", {})));
   view.PortEdit = std::to_string(file.ReadInteger(name, "Port", kDefaultPort));
+  const bool stored = !name.empty() && file.HasSection(name);
   // Unchecked unless asked for: on Linux names differ by case. A site stored
   // without the key was stored while the box started checked.
-  view.ForceLowerCB = file.ReadBool(name, "ForceLower", !name.empty() && file.HasSection(name));
+  view.ForceLowerCB = file.ReadBool(name, "ForceLower", stored);
   view.AutoDirCB = file.ReadBool(name, "AutoDir", true);
   view.PassiveCB = file.ReadBool(name, "Passive", false);
+  // A site stored without the key was plain. A value no choice stands for
+  // (a hand-edited file) requires TLS rather than falling to plain text.
+  const std::string encryption = file.ReadString(name, "Encryption", {});
+  const auto choice = ParseInteger(encryption);
+  view.EncryptionCB = encryption.empty() ? (stored ? 0 : kNewSiteEncryption)
+                      : choice && *choice >= 0 && *choice <= 3 ? *choice
+                                                                : kNewSiteEncryption;
 }
 
 void UpdateProfile(ProfileView& view, const std::string& ProfileFileName) {
@@ -168,6 +176,7 @@ void UpdateProfile(ProfileView& view, const std::string& ProfileFileName) {
   file.WriteBool(name, "ForceLower", view.ForceLowerCB);
   file.WriteBool(name, "AutoDir", view.AutoDirCB);
   file.WriteBool(name, "Passive", view.PassiveCB);
+  file.WriteInteger(name, "Encryption", view.EncryptionCB);
   file.WriteInteger(kLastUsedSection, kLastUsedKey, k);
 }
 

@@ -29,6 +29,9 @@ struct SiteList {
   int IndexOf(const std::string& name) const;
 };
 
+// The encryption of a site not yet stored: explicit TLS, required.
+constexpr int kNewSiteEncryption = 2;
+
 // The login window's controls that hold the current profile, as they are when
 // the window is created.
 struct ProfileView {
@@ -42,6 +45,11 @@ struct ProfileView {
   bool ForceLowerCB = false;
   bool AutoDirCB = true;
   bool PassiveCB = false;  // a profile stored without it is active
+  // The encryption drop-down's choice, stored as "Encryption": 0 plain FTP,
+  // 1 TLS if the server offers it, 2 explicit TLS required, 3 implicit TLS
+  // required (TFtpEncryption's order). A new site requires explicit TLS; a
+  // site stored before the choice existed stays plain.
+  int EncryptionCB = kNewSiteEncryption;
 };
 
 // The profile name a user's answer stands for: without outer blanks, upper case.

@@ -28,6 +28,8 @@ void FtpSession::FtpClient1RequestDone(QObject*, TFtpRequest RqType, std::uint16
 
   if (RqType == R::ConnectAsync && Error == 0) {
     State.Connected = true;
+    // Where TLS was only wished for, the status tells whether the session got it.
+    if (FtpClient1.Encryption() == TFtpEncryption::ftpTlsIfOffered) View.ShowStatus(ConnectedStatus());
     const UserChoices choices = View.Choices();
     View.SetTitle(TransferWindowTitle(choices.HostName));
     if (!choices.InitialDir.empty())

@@ -130,7 +130,7 @@ bool FtpSession::TakeQueuedFile() {
 
 void FtpSession::EndTransfer() {
   State.TransferActive = false;
-  View.ShowStatus(FtpClient1.ControlConnected() ? "Connected" : "Not Connected");
+  View.ShowStatus(FtpClient1.ControlConnected() ? ConnectedStatus() : "Not Connected");
   View.ShowProgress(0);
 }
 

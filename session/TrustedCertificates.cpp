@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/Dialogs.h"
 #include "platform/Ini.h"
 
 namespace session {
@@ -42,6 +43,11 @@ bool TrustCertificate(const std::string& TrustFile, const std::string& Host, int
   return QFile::setPermissions(QString::fromStdString(TrustFile), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+bool CertificateChanged(const std::string& TrustFile, const TFtpCertificateQuestion& Question) {
+  const auto trusted = FindTrustedCertificate(TrustFile, Question.HostName, Question.Port);
+  return trusted && trusted->Fingerprint != Question.Certificate.Fingerprint;
+}
+
 std::string CertificateDoubt(const std::string& TrustFile, const TFtpCertificateQuestion& Question) {
   const auto trusted = FindTrustedCertificate(TrustFile, Question.HostName, Question.Port);
   if (!trusted) return Question.Problem;
@@ -57,8 +63,9 @@ TFtpCertificateTrust AnswerCertificateQuestion(const std::string& TrustFile, con
   const std::string doubt = CertificateDoubt(TrustFile, Question);
   if (doubt.empty()) return TFtpCertificateTrust::ftpTrustOnce;
   const TFtpCertificateTrust answer = Ask ? Ask(doubt) : TFtpCertificateTrust::ftpTrustCancel;
-  if (answer == TFtpCertificateTrust::ftpTrustAlways)
-    TrustCertificate(TrustFile, Question.HostName, Question.Port, Question.Certificate);
+  if (answer == TFtpCertificateTrust::ftpTrustAlways &&
+      !TrustCertificate(TrustFile, Question.HostName, Question.Port, Question.Certificate))
+    platform::ShowMessage("The certificate cannot be kept in " + TrustFile + ": it is trusted this time only.");
   return answer;
 }
 

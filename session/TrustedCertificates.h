@@ -30,6 +30,9 @@ std::optional<TrustedCertificate> FindTrustedCertificate(const std::string& Trus
 bool TrustCertificate(const std::string& TrustFile, const std::string& Host, int Port,
                       const TTlsCertificate& Certificate);
 
+// Another certificate than this one was trusted for the site before.
+bool CertificateChanged(const std::string& TrustFile, const TFtpCertificateQuestion& Question);
+
 // Why the certificate of the question needs a person's answer; empty when it
 // does not: it is the one trusted before for the site, or the system's
 // authorities vouch for it and no other one was trusted for the site. A

@@ -72,7 +72,9 @@ class TRemoteItem : public QTreeWidgetItem {
     const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
     if (column == 1 && Size != that.Size) return Size < that.Size;
     if (column == 2 && Time != that.Time) return Time < that.Time;
-    return Caption < that.Caption;
+    // As a file manager orders names: case aside, then by case so the order is total.
+    const int order = Caption.compare(that.Caption, Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : Caption < that.Caption;
   }
 
   // Unknown sizes and times sort before every known one.

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTreeWidgetItemIterator>
 
 #include "controls/DirTree.h"
 #include "platform/Dialogs.h"
@@ -40,6 +41,20 @@ bool NameTaken(const std::string& folder, const std::string& name, const std::st
   const bool taken = existing && *existing != self && QFileInfo::exists(QString::fromStdString(*existing));
   if (taken) platform::ShowMessage("\"" + name + "\" already exists in " + folder + ".");
   return taken;
+}
+
+// Reads the tree's folders again and opens again those the user had open, so
+// that a refresh or a new folder does not close the folder being worked in.
+void ReloadKeepingOpen(TDirTree& Tree) {
+  std::vector<std::string> open;
+  for (QTreeWidgetItemIterator it(&Tree); *it; ++it) {
+    const TDirNodeData* record = TDirTree::NodeData(*it);
+    if ((*it)->isExpanded() && record) open.push_back(record->Path);
+  }
+  Tree.Reload();
+  // Parents come before their children in the walk above, so each is found open.
+  for (const std::string& path : open)
+    if (QTreeWidgetItem* node = Tree.FindNodeByPath(path)) node->setExpanded(true);
 }
 
 }  // namespace
@@ -125,14 +140,15 @@ void TFileActions::NewLocalFolder() {
   const auto path = NativeEntry(folder, *name);
   if (!path || NameTaken(folder, *name)) return;
   if (!QDir().mkdir(QString::fromStdString(*path))) platform::ShowMessage("Could not make the folder " + *name + ".");
-  // The tree shows the new folder.
-  Form.LocalDirTree->Reload();
+  // The tree shows the new folder in the folder it was made in, opened.
+  ReloadKeepingOpen(*Form.LocalDirTree);
+  if (QTreeWidgetItem* made = Form.LocalDirTree->FindNodeByPath(folder)) made->setExpanded(true);
 }
 
 void TFileActions::RefreshLocal() {
   if (!LocalReady()) return;
   // The tree's folders are read again, and the selected one shown anew.
-  Form.LocalDirTree->Reload();
+  ReloadKeepingOpen(*Form.LocalDirTree);
 }
 
 }  // namespace transfer

@@ -14,6 +14,7 @@
 #include "session/AnonymousPassword.h"
 #include "session/FlagHold.h"
 #include "session/FtpUrl.h"
+#include "session/TrustedCertificates.h"
 #include "windows/Katalogstyrning.h"
 #include "windows/Transferunit.h"
 
@@ -30,8 +31,8 @@ TForm1::TForm1(TTransferForm& TransferForm, session::SessionState& State, std::s
     : QDialog(&TransferForm),
       FtpClient1(new TFtpClient(this)),
       ProfileFileName(std::move(ProfileFileName)),
-      Session(std::make_unique<session::FtpSession>(*FtpClient1, State,
-                                                    static_cast<session::SessionView&>(*this))),
+      Session(std::make_unique<session::FtpSession>(*FtpClient1, State, static_cast<session::SessionView&>(*this),
+                                                    session::TrustFilePath(this->ProfileFileName))),
       MaskedPassword(Session->MaskedPassword),
       FileQueue(Session->FileQueue),
       QueueCount(Session->QueueCount),
@@ -66,6 +67,7 @@ void TForm1::SetUpControls() {
 
   connect(SiteCB, &QComboBox::activated, this, [this] { platform::RunGuarded([this] { SiteCBChange(); }); });
   connect(Anonymous, &QCheckBox::toggled, this, [this] { platform::RunGuarded([this] { AnonymousClick(); }); });
+  connect(EncryptionCB, &QComboBox::activated, this, [this] { platform::RunGuarded([this] { EncryptionCBChange(); }); });
   Bind(NewSiteBut, &TForm1::NewSiteButClick);
   Bind(ConnectBut, &TForm1::ConnectButClick);
   Bind(Button2, &TForm1::Button2Click);
@@ -106,6 +108,7 @@ void TForm1::FormCreate() {
   SaveProfileCB->setChecked(true);
   ForceLowerCB->setChecked(false);
   AutoDirCB->setChecked(true);
+  EncryptionCB->setCurrentIndex(session::kNewSiteEncryption);
   State.Connected = false;
   session::ProfileView view = CurrentProfile();
   session::LoadProfileList(view, ProfileFileName);
@@ -130,6 +133,7 @@ session::ProfileView TForm1::CurrentProfile() const {
   view.ForceLowerCB = ForceLowerCB->isChecked();
   view.AutoDirCB = AutoDirCB->isChecked();
   view.PassiveCB = PassiveCB->isChecked();
+  view.EncryptionCB = EncryptionCB->currentIndex();
   return view;
 }
 
@@ -146,6 +150,7 @@ void TForm1::ShowProfile(const session::ProfileView& view) {
   ForceLowerCB->setChecked(view.ForceLowerCB);
   AutoDirCB->setChecked(view.AutoDirCB);
   PassiveCB->setChecked(view.PassiveCB);
+  EncryptionCB->setCurrentIndex(view.EncryptionCB);
 }
 
 void TForm1::ReadProfile(const std::string& name) {
@@ -191,6 +196,7 @@ void TForm1::NewSiteButClick() {
   ForceLowerCB->setChecked(false);
   AutoDirCB->setChecked(true);
   PassiveCB->setChecked(false);
+  EncryptionCB->setCurrentIndex(session::kNewSiteEncryption);
   if (SaveProfileCB->isChecked()) UpdateProfile();
 }
 
@@ -205,6 +211,14 @@ void TForm1::AnonymousClick() {
   UserNameEdit->setEnabled(!Anonymous->isChecked());
   PasswordEdit->setEnabled(!Anonymous->isChecked());
 }
+
+void TForm1::EncryptionCBChange() {
+  const bool implicit = Encryption() == TFtpEncryption::ftpTlsImplicit;
+  if (implicit && PortEdit->text() == "21") PortEdit->setText("990");
+  if (!implicit && PortEdit->text() == "990") PortEdit->setText("21");
+}
+
+TFtpEncryption TForm1::Encryption() const { return static_cast<TFtpEncryption>(EncryptionCB->currentIndex()); }
 
 // --- Connecting ----------------------------------------------------------------
 
@@ -231,7 +245,7 @@ void TForm1::ConnectButClick() {
   platform::ProcessMessages();
 
   Session->Connect({Text(HostNameEdit), Text(PortEdit), Text(UserNameEdit), Text(PasswordEdit), Text(InitialDirEdit),
-                    PassiveCB->isChecked()});
+                    PassiveCB->isChecked(), Encryption()});
 
   State.RemoteRoot = new QTreeWidgetItem(TransferForm.RemoteTreeView, {platform::FromAnsi(FtpClient1->HostName())});
   TransferForm.RemoteTreeView->setCurrentItem(State.RemoteRoot);
@@ -287,18 +301,16 @@ bool TForm1::ParseFtpUrl() {
     platform::ShowMessage("\"" + session::MaskUrlPassword(argument) + "\" is not an ftp:// address.");
     return false;
   }
-  // The login window has no encryption to set yet: such a start must not go on in plain text.
-  if (url->Implicit || State.CommandLineTls) {
-    platform::ShowMessage("An encrypted session (--tls, ftps://) cannot be started from the command line yet.");
-    return false;
-  }
   State.UrlUser = url->User;
   State.UrlPassword = url->Password;
   State.UrlHost = url->Host;
   State.UrlPort = url->Port;
   State.UrlDir = url->Dir;
   State.UrlFile = url->File;
-  // No profile speaks for a command-line start: the command line alone chooses the mode.
+  // No profile speaks for a command-line start: the command line alone chooses the mode and the encryption.
   PassiveCB->setChecked(State.CommandLinePassive);
+  EncryptionCB->setCurrentIndex(static_cast<int>(url->Implicit        ? TFtpEncryption::ftpTlsImplicit
+                                                 : State.CommandLineTls ? TFtpEncryption::ftpTlsExplicit
+                                                                        : TFtpEncryption::ftpPlain));
   return true;
 }

@@ -37,6 +37,8 @@ class TForm1 : public QDialog, public Ui::TForm1, private session::SessionView {
   void SiteCBChange();
   void NewSiteButClick();
   void AnonymousClick();
+  // The encryption chosen: implicit TLS's own port for the usual FTP port, and back.
+  void EncryptionCBChange();
   void ConnectButClick();
   void Button2Click();
   void FtpClient1Display(QObject* Sender, std::string& Msg);
@@ -45,9 +47,10 @@ class TForm1 : public QDialog, public Ui::TForm1, private session::SessionView {
   void FtpClient1RequestDone(QObject* Sender, TFtpRequest RqType, std::uint16_t Error);
 
   // Fills the URL parts of the session state from the first command-line
-  // argument, and the passive mode box from the command line's choice. An
-  // argument that is not an ftp URL is refused with a message (false) and
-  // changes nothing.
+  // argument, and the passive mode box and the encryption from the command
+  // line's choice: plain for ftp://, explicit TLS required with --tls,
+  // implicit TLS for ftps://. An argument that is not an ftp URL is refused
+  // with a message (false) and changes nothing.
   bool ParseFtpUrl();
 
   // The profile store on this window's controls.
@@ -81,6 +84,8 @@ class TForm1 : public QDialog, public Ui::TForm1, private session::SessionView {
   void Bind(QAbstractButton* button, void (TForm1::*handler)());
   void SetUpControls();
   void SetUpFtpClient();
+  // The encryption the drop-down shows.
+  TFtpEncryption Encryption() const;
   // Whatever cursor a long operation left, the normal one shows again.
   static void RestoreNormalCursor();
   // The profile as the controls hold it, and back into the controls.

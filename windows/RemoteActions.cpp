@@ -110,6 +110,9 @@ void TFileActions::OpenRemoteLink() {
       return;
     }
     case session::FtpSession::LinkTarget::File:
+      // The download takes the name below the folder the tree shows: the one
+      // the link was listed in, unless the user chose another meanwhile.
+      if (!node.isValid() || Form.RemoteTreeView->currentIndex() != node) return;
       login.FileQueue = {name};
       login.DownloadAll();
       return;

@@ -2,6 +2,8 @@
 
 #include <QBitmap>
 #include <QHeaderView>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QShowEvent>
 #include <QStyle>
 #include <QStyleFactory>
@@ -235,12 +237,22 @@ void TTransferForm::SetAboutForm(TAboutForm* Form) { AboutForm = Form; }
 bool TTransferForm::ParseDirEntry(std::string_view line) { return session::ParseDirEntry(FState, line); }
 
 void TTransferForm::RemoteTreeViewChange(QTreeWidgetItem* Node) {
-  if (!FState.Connected || FState.ListingActive || !Form1 || !Node) return;
-  FState.LastErrorCode = 0;
-  // A root that was just added is listed by whoever added it.
-  const bool onlyTheRoot = RemoteTreeView->topLevelItemCount() == 1 && RemoteTreeView->topLevelItem(0)->childCount() == 0;
-  if (onlyTheRoot && !WasListed(Node)) return;
-  ChangeDirAndList(*this, *Form1->Session, RemotePathOf(Node), Node);
+  const QPointer<TTransferForm> self(this);
+  while (Node) {
+    if (!FState.Connected || FState.ListingActive || !Form1) return;
+    FState.LastErrorCode = 0;
+    // A root that was just added is listed by whoever added it.
+    const bool onlyTheRoot =
+        RemoteTreeView->topLevelItemCount() == 1 && RemoteTreeView->topLevelItem(0)->childCount() == 0;
+    if (onlyTheRoot && !WasListed(Node)) return;
+    const QPersistentModelIndex listed = RemoteTreeView->indexFromItem(Node);
+    ChangeDirAndList(*this, *Form1->Session, RemotePathOf(Node), Node);
+    // A folder chosen while the listing waited could not be listed then: it
+    // is now, so that the list shows the folder the tree highlights.
+    if (!self) return;
+    Node = RemoteTreeView->currentItem();
+    if (Node && RemoteTreeView->indexFromItem(Node) == listed) return;
+  }
 }
 
 void TTransferForm::BringToFront() {

@@ -56,9 +56,6 @@ class ProgramOnX : public ::testing::Test {
     environment.insert("XDG_RUNTIME_DIR", dir_.filePath("runtime"));
     environment.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
     environment.insert("XDG_CACHE_HOME", dir_.filePath("cache"));
-    const QString leaks = environment.value("LSAN_OPTIONS");
-    environment.insert("LSAN_OPTIONS", (leaks.isEmpty() ? "" : leaks + ":") +
-                                           "suppressions=" KAVO_SOURCE_DIR "/tests/e2e/lsan-suppressions.txt");
     program_.setProcessEnvironment(environment);
     program_.setProcessChannelMode(QProcess::ForwardedChannels);
     program_.start(dir_.filePath("bin/KavosFTP"), arguments);

@@ -9,10 +9,10 @@
 #include <QTemporaryDir>
 
 #include <memory>
-#include <random>
 #include <tuple>
 
 #include "FtpTestClient.h"
+#include "RealServerFiles.h"
 #include "LocalFaults.h"
 #include "tests/support/PyFtpdServer.h"
 #include "tests/support/VsftpdServer.h"
@@ -35,14 +35,7 @@ std::string ParamName(const ::testing::TestParamInfo<std::tuple<Peer, Mode>>& in
   return PeerName(std::get<Peer>(info.param)) + (std::get<Mode>(info.param) == Mode::Passive ? "Passive" : "Active");
 }
 
-QByteArray Pattern(qint64 size, unsigned seed) {
-  QByteArray bytes(size, Qt::Uninitialized);
-  std::mt19937 random(seed);
-  for (auto& b : bytes) b = static_cast<char>(random());
-  return bytes;
-}
-
-class FtpRealServer : public ::testing::TestWithParam<std::tuple<Peer, Mode>> {
+class FtpRealServer : public ::testing::TestWithParam<std::tuple<Peer, Mode>>, public RealServerFiles {
  protected:
   void SetUp() override {
     switch (std::get<Peer>(GetParam())) {
@@ -71,22 +64,11 @@ class FtpRealServer : public ::testing::TestWithParam<std::tuple<Peer, Mode>> {
 
   bool Passive() const { return std::get<Mode>(GetParam()) == Mode::Passive; }
 
-  // A file of the server's writable folder, as a local path.
-  QString Remote(const QString& name) const {
-    return server->Root() + "/" + QString::fromStdString(server->WritableDir()) + "/" + name;
-  }
-  std::string Local(const char* name) const { return local.filePath(name).toStdString(); }
-  static QByteArray Contents(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
-  }
   void PutRemote(const QString& name, const QByteArray& bytes) {
     QString folder = QString::fromStdString(server->WritableDir()).mid(1);  // relative to the root
     ASSERT_TRUE(server->WriteFile(folder.isEmpty() ? name : folder + "/" + name, bytes));
   }
 
-  std::unique_ptr<peers::RealFtpServer> server;
-  QTemporaryDir local;
   FtpTestClient c;
 };
 
@@ -170,7 +152,7 @@ TEST_P(FtpRealServer, BlockingFolderAndRenameCallsSucceedAndFailAsTheServerSays)
 TEST_P(FtpRealServer, DownloadsOfEverySizeArrive) {
   for (const qint64 size : {0LL, 1LL, 2047LL, 2048LL, 2049LL, 5LL * 1024 * 1024 + 123}) {
     const QString name = QString("f%1.bin").arg(size);
-    const QByteArray bytes = Pattern(size, static_cast<unsigned>(size));
+    const QByteArray bytes = RandomBytes(size, static_cast<unsigned>(size));
     PutRemote(name, bytes);
     c->SetHostFileName(name.toStdString());
     c->SetLocalFileName(Local(name.toUtf8().constData()));
@@ -185,7 +167,7 @@ TEST_P(FtpRealServer, DownloadsOfEverySizeArrive) {
   EXPECT_FALSE(QFile::exists(local.filePath("missing.bin")));
 
   // A download over a file that exists replaces it whole.
-  const QByteArray replacement = Pattern(300000, 5);
+  const QByteArray replacement = RandomBytes(300000, 5);
   PutRemote("f1.bin", replacement);
   c->SetHostFileName("f1.bin");
   c->SetLocalFileName(Local("f1.bin"));
@@ -195,7 +177,7 @@ TEST_P(FtpRealServer, DownloadsOfEverySizeArrive) {
 }
 
 TEST_P(FtpRealServer, ADownloadIntoAFullDiskFailsAtOnceAndTheSessionGoesOn) {
-  const QByteArray bytes = Pattern(4 * 1024 * 1024, 6);
+  const QByteArray bytes = RandomBytes(4 * 1024 * 1024, 6);
   PutRemote("big.bin", bytes);
   c->SetHostFileName("big.bin");
   c->SetLocalFileName(Local("big.bin"));
@@ -233,32 +215,24 @@ TEST_P(FtpRealServer, ListingsIntoAFileAndNames) {
 }
 
 TEST_P(FtpRealServer, UploadsAppendsAndResumedDownloads) {
-  const QByteArray first = Pattern(300000, 1), second = Pattern(4000, 2);
-  QFile f(local.filePath("up.bin"));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(first);
-  f.close();
+  const QByteArray first = RandomBytes(300000, 1), second = RandomBytes(4000, 2);
+  ASSERT_TRUE(WriteLocal(Local("up.bin"), first));
   c->SetHostFileName("up.bin");
   c->SetLocalFileName(Local("up.bin"));
   ASSERT_TRUE(c->Put()) << c->ErrorMessage();
   ASSERT_TRUE(peers::WaitUntil([&] { return Contents(Remote("up.bin")).size() == first.size(); }, 3000));
   EXPECT_EQ(Contents(Remote("up.bin")), first);
 
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(second);
-  f.close();
+  ASSERT_TRUE(WriteLocal(Local("up.bin"), second));
   ASSERT_TRUE(c->Append()) << c->ErrorMessage();
   ASSERT_TRUE(peers::WaitUntil([&] { return Contents(Remote("up.bin")).size() == first.size() + second.size(); },
                                3000));
   EXPECT_EQ(Contents(Remote("up.bin")), first + second);
 
   // A partial local copy resumes where it ends.
-  const QByteArray whole = Pattern(1000000, 3);
+  const QByteArray whole = RandomBytes(1000000, 3);
   PutRemote("resume.bin", whole);
-  QFile part(local.filePath("resume.bin"));
-  ASSERT_TRUE(part.open(QIODevice::WriteOnly));
-  part.write(whole.left(123457));
-  part.close();
+  ASSERT_TRUE(WriteLocal(Local("resume.bin"), whole.left(123457)));
   c->SetHostFileName("resume.bin");
   c->SetLocalFileName(Local("resume.bin"));
   ASSERT_TRUE(c->RestGet()) << c->ErrorMessage();
@@ -269,7 +243,7 @@ TEST_P(FtpRealServer, UploadsAppendsAndResumedDownloads) {
 TEST_P(FtpRealServer, ResumeBeyondFourGibibytes) {
   // Sparse files on both sides: only the last MiB moves.
   constexpr qint64 kOffset = 4LL * 1024 * 1024 * 1024 + 512LL * 1024 * 1024;
-  const QByteArray tail = Pattern(1024 * 1024, 4);
+  const QByteArray tail = RandomBytes(1024 * 1024, 4);
   PutRemote("huge.bin", "");
   {
     QFile remote(Remote("huge.bin"));
@@ -317,18 +291,17 @@ INSTANTIATE_TEST_SUITE_P(Peers, FtpRealServer,
 
 TEST(FtpSlowLink, AStoreThatTricklesOutIsProgressNotSilence) {
   // pyftpdlib reads at 4 KB/s, pausing up to 2 s at a time; the file takes
-  // about 8 s, and no Timeout-long silence ever comes.
-  peers::PyFtpdServer server(peers::PyFtpdServer::Login::Password, peers::PyFtpdServer::Reading::Slow);
+  // about 8 s, twice the Timeout, and no Timeout-long silence ever comes (the
+  // Timeout is above the longest pause, which a busy machine stretches).
+  peers::PyFtpdServer server(peers::PyFtpdServer::Login::Password, peers::PyFtpdServer::Pace::SlowStores);
   ASSERT_TRUE(server.Start());
   QTemporaryDir local;
   ASSERT_TRUE(local.isValid());
-  const QByteArray bytes = Pattern(32 * 1024, 7);
-  QFile file(local.filePath("slow.bin"));
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-  file.close();
+  const QByteArray bytes = RandomBytes(32 * 1024, 7);
+  ASSERT_TRUE(RealServerFiles::WriteLocal(local.filePath("slow.bin").toStdString(), bytes));
   FtpTestClient c;
   c.UseServer(server.Port(), server.UserName(), server.Password());
-  c->SetTimeout(2);
+  c->SetTimeout(4);
   ASSERT_TRUE(c->Connect()) << c->ErrorMessage();
   ASSERT_TRUE(c->TypeSet()) << c->ErrorMessage();
   c->SetHostFileName("slow.bin");

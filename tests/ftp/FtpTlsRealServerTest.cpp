@@ -11,10 +11,10 @@
 #include <QFile>
 
 #include <memory>
-#include <random>
 #include <tuple>
 
 #include "FtpTestClient.h"
+#include "RealServerFiles.h"
 #include "tests/support/PyFtpdServer.h"
 #include "tests/support/TlsFtpServers.h"
 
@@ -27,14 +27,7 @@ std::string ParamName(const ::testing::TestParamInfo<Param>& info) {
   return std::get<0>(info.param).name + (std::get<1>(info.param) == Mode::Passive ? "Passive" : "Active");
 }
 
-QByteArray RandomBytes(qint64 size, unsigned seed) {
-  QByteArray bytes(size, Qt::Uninitialized);
-  std::mt19937 random(seed);
-  for (auto& b : bytes) b = static_cast<char>(random());
-  return bytes;
-}
-
-class FtpTlsRealServer : public ::testing::TestWithParam<Param> {
+class FtpTlsRealServer : public ::testing::TestWithParam<Param>, public RealServerFiles {
  protected:
   void SetUp() override {
     const peers::TlsFtpServerKind& kind = std::get<0>(GetParam());
@@ -54,24 +47,7 @@ class FtpTlsRealServer : public ::testing::TestWithParam<Param> {
     ASSERT_TRUE(c->TypeSet()) << c->ErrorMessage();
   }
 
-  // A file of the server's writable folder, as a local path.
-  QString Remote(const QString& name) const {
-    return server->Root() + "/" + QString::fromStdString(server->WritableDir()) + "/" + name;
-  }
-  std::string Local(const char* name) const { return local.filePath(name).toStdString(); }
-  static QByteArray Contents(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
-  }
-  static void WriteLocal(const std::string& path, const QByteArray& bytes) {
-    QFile f(QString::fromStdString(path));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-  }
-
   peers::ServerIdentity identity;
-  std::unique_ptr<peers::RealFtpServer> server;
-  QTemporaryDir local;
   FtpTestClient c;
 };
 
@@ -86,12 +62,12 @@ TEST_P(FtpTlsRealServer, LogInListGetPutResumeAndAppendEncrypted) {
 
   // An upload, then more appended to it.
   const QByteArray first = RandomBytes(700 * 1024 + 11, 1), more = RandomBytes(300 * 1024 + 7, 2);
-  WriteLocal(Local("up.bin"), first);
+  ASSERT_TRUE(WriteLocal(Local("up.bin"), first));
   c->SetHostFileName("up.bin");
   c->SetLocalFileName(Local("up.bin"));
   ASSERT_TRUE(c->Put()) << c->ErrorMessage();
   EXPECT_TRUE(Contents(Remote("up.bin")) == first);
-  WriteLocal(Local("more.bin"), more);
+  ASSERT_TRUE(WriteLocal(Local("more.bin"), more));
   c->SetLocalFileName(Local("more.bin"));
   ASSERT_TRUE(c->Append()) << c->ErrorMessage();
   EXPECT_TRUE(Contents(Remote("up.bin")) == first + more);
@@ -100,7 +76,7 @@ TEST_P(FtpTlsRealServer, LogInListGetPutResumeAndAppendEncrypted) {
   c->SetLocalFileName(Local("down.bin"));
   ASSERT_TRUE(c->Get()) << c->ErrorMessage();
   EXPECT_TRUE(Contents(QString::fromStdString(Local("down.bin"))) == first + more);
-  WriteLocal(Local("resumed.bin"), first.left(123457));
+  ASSERT_TRUE(WriteLocal(Local("resumed.bin"), first.left(123457)));
   c->SetLocalFileName(Local("resumed.bin"));
   ASSERT_TRUE(c->RestGet()) << c->ErrorMessage();
   EXPECT_TRUE(Contents(QString::fromStdString(Local("resumed.bin"))) == first + more);

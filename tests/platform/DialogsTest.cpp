@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CertificateDialog.h"
 #include "platform/Messages.h"
 #include "platform/QtDialogs.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -169,4 +172,101 @@ TEST(QtDialogs, InputBoxGivesTheTextOrEmptyOnCancel) {
 
   AnswerNextDialog([](QWidget* d) { qobject_cast<QDialog*>(d)->reject(); });
   EXPECT_EQ(dialogs.InputBox("New FTP Site", "Enter Site Profile Name", "kept default"), "");
+}
+
+namespace {
+
+CertificateQuestion SampleQuestion(bool changed) {
+  return {"ftp.example.com:21",
+          "O=Kavo, CN=ftp.example.com",
+          "<b>CN=Kavo Test Authority</b>",
+          "2025-01-01 00:00:00 UTC",
+          "2027-01-01 00:00:00 UTC",
+          "AB:CD:EF",
+          changed ? "the certificate differs from the one trusted before for this site" : "self-signed certificate",
+          changed};
+}
+
+}  // namespace
+
+TEST(QtDialogs, TheCertificateQuestionShowsTheCertificateAndWhyAndGivesTheAnswerClicked) {
+  QtDialogs dialogs;
+  const struct {
+    const char* button;
+    CertificateAnswer answer;
+  } cases[] = {{"Trust it for this site from now on", CertificateAnswer::TrustFromNowOn},
+               {"Trust it this time", CertificateAnswer::TrustThisTime},
+               {"Cancel", CertificateAnswer::Cancel}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    QStringList texts;
+    QString title;
+    bool cancelIsDefault = false;
+    AnswerNextDialog([&](QWidget* d) {
+      auto* dialog = qobject_cast<CertificateDialog*>(d);
+      ASSERT_NE(dialog, nullptr);
+      title = dialog->windowTitle();
+      for (const QLabel* label : {dialog->Heading, dialog->Subject, dialog->Issuer, dialog->Validity,
+                                  dialog->Fingerprint, dialog->Reason}) {
+        texts << label->text();
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << "what the server wrote is no markup";
+      }
+      cancelIsDefault = dialog->CancelButton->isDefault();
+      for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text().remove('&') == c.button) button->click();
+    });
+    EXPECT_EQ(dialogs.AskAboutCertificate(SampleQuestion(false)), c.answer);
+    EXPECT_EQ(title, "Server Certificate");
+    EXPECT_EQ(texts, (QStringList{"The server ftp.example.com:21 sent a certificate that is not trusted.",
+                                  "O=Kavo, CN=ftp.example.com", "<b>CN=Kavo Test Authority</b>",
+                                  "2025-01-01 00:00:00 UTC to 2027-01-01 00:00:00 UTC", "AB:CD:EF",
+                                  "self-signed certificate"}));
+    EXPECT_TRUE(cancelIsDefault) << "Enter does not trust";
+  }
+}
+
+TEST(QtDialogs, AChangedCertificateIsAWarningAndClosingTheQuestionCancels) {
+  QtDialogs dialogs;
+  QString heading, reason;
+  AnswerNextDialog([&](QWidget* d) {
+    auto* dialog = qobject_cast<CertificateDialog*>(d);
+    ASSERT_NE(dialog, nullptr);
+    heading = dialog->Heading->text();
+    reason = dialog->Reason->text();
+    dialog->close();
+  });
+  EXPECT_EQ(dialogs.AskAboutCertificate(SampleQuestion(true)), CertificateAnswer::Cancel);
+  EXPECT_EQ(heading,
+            "Warning: the server ftp.example.com:21 sent another certificate than the one trusted before for this "
+            "site. Someone may be posing as the server.");
+  EXPECT_EQ(reason, "the certificate differs from the one trusted before for this site");
+
+  AnswerNextDialog([](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); });
+  EXPECT_EQ(dialogs.AskAboutCertificate(SampleQuestion(false)), CertificateAnswer::Cancel);
+  AnswerNextDialog([](QWidget* d) { QTest::keyClick(d, Qt::Key_Return); });
+  EXPECT_EQ(dialogs.AskAboutCertificate(SampleQuestion(false)), CertificateAnswer::Cancel);
+}
+
+TEST(QtDialogs, TheCertificateQuestionIsCancelledWhenTheWindowUnderItGoes) {
+  QtDialogs dialogs;
+  auto* window = new QWidget;
+  window->show();
+  QApplication::setActiveWindow(window);
+  AnswerNextDialog([&](QWidget* d) {
+    EXPECT_EQ(d->parentWidget(), window);
+    delete window;
+  });
+  EXPECT_EQ(dialogs.AskAboutCertificate(SampleQuestion(false)), CertificateAnswer::Cancel);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(Dialogs, WithoutInstalledDialogsACertificateQuestionIsCancelled) {
+  const auto previous = SetDialogs(nullptr);
+  ::testing::internal::CaptureStderr();
+  const CertificateAnswer answer = AskAboutCertificate(SampleQuestion(false));
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  SetDialogs(previous);
+  EXPECT_EQ(answer, CertificateAnswer::Cancel);
+  EXPECT_EQ(written,
+            "The certificate of ftp.example.com:21 is not trusted (self-signed certificate) -> Cancel (nobody to ask)\n");
 }

@@ -23,6 +23,7 @@
 #include "controls/AdImage.h"
 #include "controls/DirTree.h"
 #include "controls/urllabel.h"
+#include "platform/CertificateDialog.h"
 #include "platform/Dialogs.h"
 #include "platform/Drives.h"
 #include "platform/Paths.h"
@@ -216,6 +217,7 @@ QImage Transfer() {
   login->UserNameEdit->setText(QString::fromStdString(server.UserName()));
   login->PasswordEdit->setText(QString::fromStdString(server.Password()));
   login->InitialLocalDirEdit->setText("C:\\DOCUMENTS\\");
+  login->EncryptionCB->setCurrentIndex(static_cast<int>(TFtpEncryption::ftpPlain));
   form.resize(931, 649);
   form.show();
   form.Timer1.stop();
@@ -263,6 +265,30 @@ QImage Login() {
   return Arranged(pages, Qt::Horizontal);
 }
 
+// The question about a server's certificate: one the authorities do not
+// vouch for, and one that differs from the certificate trusted before.
+QImage CertificateQuestions() {
+  std::vector<QImage> pictures;
+  for (const bool changed : {false, true}) {
+    const platform::CertificateQuestion question{
+        "ftp.example.com:21",
+        "O=Kavo, CN=ftp.example.com",
+        changed ? "C=US, O=Let's Encrypt, CN=R11" : "O=Kavo, CN=ftp.example.com",
+        "2025-03-01 09:12:44 UTC",
+        "2026-03-01 09:12:44 UTC",
+        "3F:A2:19:7C:E0:55:B1:08:6D:4E:C3:92:0A:7F:11:D8:E6:2B:94:C0:5A:73:0F:BE:48:21:9D:E7:36:AC:50:F1",
+        changed ? "the certificate differs from the one trusted before for this site (that one: O=Kavo, "
+                  "CN=ftp.example.com, SHA-256 C1:07:5E:...)"
+                : "self-signed certificate",
+        changed};
+    platform::CertificateDialog dialog(question, nullptr);
+    dialog.show();
+    QApplication::processEvents();
+    pictures.push_back(dialog.grab().toImage());
+  }
+  return Arranged(pictures, Qt::Vertical);
+}
+
 // The context menus of the remote list (one file selected), the remote tree (a
 // folder selected) and the local list (one file selected), during a session.
 QImage FileActionMenus() {
@@ -302,6 +328,7 @@ const struct {
     {"login", Login},
     {"transfer", Transfer},
     {"file-actions", FileActionMenus},
+    {"certificate", CertificateQuestions},
 };
 
 }  // namespace

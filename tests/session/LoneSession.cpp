@@ -14,7 +14,7 @@ LoneSession::LoneSession() {
 void LoneSession::Connect(std::uint16_t port, const std::string& user, const std::string& password,
                           const std::string& initialDir) {
   view.choices.InitialDir = initialDir;
-  session.Connect({"127.0.0.1", std::to_string(port), user, password, initialDir, false});
+  session.Connect({"127.0.0.1", std::to_string(port), user, password, initialDir, false, encryption});
 }
 
 SessionLogic::SessionLogic() {

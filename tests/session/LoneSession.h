@@ -19,17 +19,22 @@ using Lines = std::vector<std::string>;
 // folder (where the listing file goes) on drive C:.
 struct LoneSession {
   LoneSession();
-  // Connects to a server on 127.0.0.1 with the login fields, the chain of
-  // requests that the dispatcher runs inside the connect included.
+  // Connects to a server on 127.0.0.1 with the login fields and the
+  // encryption, the chain of requests that the dispatcher runs inside the
+  // connect included.
   void Connect(std::uint16_t port, const std::string& user = "anna", const std::string& password = "secret",
                const std::string& initialDir = "");
   // The log's commands and request ends.
   Lines Dialogue() const { return testsupport::Dialogue(view.Of("log")); }
 
+  TFtpEncryption encryption = TFtpEncryption::ftpPlain;
+  // The certificates trusted per site, in a folder of the session's own.
+  QTemporaryDir trustDir;
+  std::string trustFile = trustDir.filePath("KavosFTP-certificates.ini").toStdString();
   session::SessionState state;
   testsupport::RecordingSessionView view;
   TFtpClient client{nullptr};
-  session::FtpSession session{client, state, view};
+  session::FtpSession session{client, state, view, trustFile};
 };
 
 // Drive C: is a temporary folder for the whole test.

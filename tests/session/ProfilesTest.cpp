@@ -218,6 +218,34 @@ TEST_F(Profiles, ForceLowercaseIsReadAsStoredAndCheckedForAStoredSiteWithoutIt) 
   EXPECT_FALSE(ProfileView().ForceLowerCB) << "a site not yet stored";
 }
 
+TEST_F(Profiles, EncryptionIsReadAsStoredPlainForASiteStoredWithoutItAndRequiredForANewSite) {
+  SetText("[PLAIN]\nEncryption=0\n[OFFERED]\nEncryption=1\n[EXPLICIT]\nEncryption=2\n[IMPLICIT]\nEncryption=0x3\n"
+          "[OLD]\nHostName=old\n[EMPTY]\nEncryption=\n[ODD]\nEncryption=4\n[NEGATIVE]\nEncryption=-1\n"
+          "[WORD]\nEncryption=tls\n");
+  const struct {
+    const char* site;
+    int encryption;
+  } cases[] = {{"PLAIN", 0}, {"OFFERED", 1},   {"EXPLICIT", 2}, {"IMPLICIT", 3}, {"OLD", 0},  {"EMPTY", 0},
+               {"ODD", 2},   {"NEGATIVE", 2}, {"WORD", 2},     {"NEW", 2},      {"", 2}};
+  for (const auto& c : cases) {
+    view.EncryptionCB = -1;
+    ReadProfile(view, c.site, file);
+    EXPECT_EQ(view.EncryptionCB, c.encryption) << c.site;
+  }
+  EXPECT_EQ(ProfileView().EncryptionCB, 2) << "a site not yet stored";
+
+  // Each choice comes back as stored.
+  view.SiteCB = {{"SITE"}, 0};
+  for (int encryption = 0; encryption <= 3; ++encryption) {
+    view.EncryptionCB = encryption;
+    UpdateProfile(view, file);
+    EXPECT_EQ(Read("SITE", "Encryption"), std::to_string(encryption));
+    ProfileView again = Filled();
+    ReadProfile(again, "SITE", file);
+    EXPECT_EQ(again.EncryptionCB, encryption);
+  }
+}
+
 TEST_F(Profiles, NewSiteIsNamedByTheUserAndWrittenInOrder) {
   TestDialogs().QueueInput("  beta site ");
   view.HostNameEdit = "ftp.example.com";
@@ -250,6 +278,7 @@ TEST_F(Profiles, NewSiteIsNamedByTheUserAndWrittenInOrder) {
             "ForceLower=0\n"
             "AutoDir=1\n"
             "Passive=1\n"
+            "Encryption=2\n"
             "\n"
             "[LastUsed]\n"
             "Profile=0\n");
@@ -297,7 +326,7 @@ TEST_F(Profiles, SavingTheProfileShownAtPositionTwoKeepsEverythingElse) {
   EXPECT_EQ(Text(),
             "[Profiles]\nName0=A\nName1=B\nName2=C\n"
             "[C]\nHostName=c.example.com\nUnknown=kept\n"
-            "InitialLocalDir=C:\\\nInitialDir=\nUserName=\nPassword=\nPort=21\nForceLower=0\nAutoDir=1\nPassive=0\n"
+            "InitialLocalDir=C:\\\nInitialDir=\nUserName=\nPassword=\nPort=21\nForceLower=0\nAutoDir=1\nPassive=0\nEncryption=2\n"
             "[Other]\nKey=value\n"
             "\n[LastUsed]\nProfile=2\n");
 }
@@ -314,7 +343,7 @@ TEST_F(Profiles, PortThatIsNoNumberStopsTheUpdateAtThePortKey) {
   EXPECT_EQ(Read("Profiles", "Name1"), "ALPHA");
   EXPECT_EQ(Read("ALPHA", "HostName"), "new.example.com");
   EXPECT_EQ(Read("ALPHA", "Password"), Base64Encode(StrEncrypt("pw")));
-  for (const std::string key : {"Port", "ForceLower", "AutoDir", "Passive"})
+  for (const std::string key : {"Port", "ForceLower", "AutoDir", "Passive", "Encryption"})
     EXPECT_EQ(Read("ALPHA", key), "<missing>") << key;
   EXPECT_EQ(Read("LastUsed", "Profile"), "0");
 

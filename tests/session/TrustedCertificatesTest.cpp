@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+#include "tests/support/TestPlatform.h"
+
 using session::AnswerCertificateQuestion;
 using session::CertificateDoubt;
 using session::FindTrustedCertificate;
@@ -129,4 +131,23 @@ TEST_F(TrustedCertificates, AnAnswerFromNowOnIsKeptAndOnlyADoubtIsAsked) {
   ASSERT_EQ(asked.size(), 3u);
   EXPECT_TRUE(asked.back().starts_with("the certificate differs from the one trusted before")) << asked.back();
   EXPECT_EQ(FindTrustedCertificate(file, "ftp.example.com", 21)->Fingerprint, "AA:01");
+}
+
+TEST_F(TrustedCertificates, AChangeIsAnotherCertificateThanTheOneTrustedForTheSite) {
+  ASSERT_TRUE(TrustCertificate(file, "ftp.example.com", 21, Certificate("AA:01")));
+  EXPECT_FALSE(session::CertificateChanged(file, Question("AA:01")));
+  EXPECT_TRUE(session::CertificateChanged(file, Question("BB:02")));
+  TFtpCertificateQuestion otherPort = Question("BB:02");
+  otherPort.Port = 990;
+  EXPECT_FALSE(session::CertificateChanged(file, otherPort)) << "nothing trusted there before";
+}
+
+TEST_F(TrustedCertificates, AnAnswerFromNowOnThatCannotBeKeptSaysSo) {
+  const std::string unwritable = dir.filePath("missing/KavosFTP-certificates.ini").toStdString();
+  EXPECT_EQ(AnswerCertificateQuestion(unwritable, Question("AA:01", "self-signed certificate"),
+                                      [](const std::string&) { return TFtpCertificateTrust::ftpTrustAlways; }),
+            TFtpCertificateTrust::ftpTrustAlways)
+      << "this session goes on";
+  EXPECT_EQ(TestDialogs().Messages(),
+            std::vector<std::string>{"The certificate cannot be kept in " + unwritable + ": it is trusted this time only."});
 }

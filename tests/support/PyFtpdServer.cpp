@@ -6,20 +6,22 @@ namespace peers {
 
 namespace {
 
-// pyftpdlib's throttled data handler reading stores at 4 KB/s, with a user.
-// Its data sockets (active mode) get a small receive buffer: over loopback a
-// segment is 64 KiB, and the client would see its bytes taken only in steps
+// pyftpdlib's throttled data handler, reading stores or sending files at the
+// given bytes a second (0: at full speed), with a user. Its data sockets
+// (active mode) get a small receive buffer when it reads slowly: over loopback
+// a segment is 64 KiB, and the client would see its bytes taken only in steps
 // of that size, where a slow link takes them a segment of 1.5 KB at a time.
-constexpr const char* kSlowReaderScript = R"(
+constexpr const char* kThrottledScript = R"(
 import socket, sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import ActiveDTP, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
-host, port, root, user, password = sys.argv[1:]
+host, port, root, user, password, reading, sending = sys.argv[1:]
 
-class SlowReader(ThrottledDTPHandler):
-    read_limit = 4096
+class Throttled(ThrottledDTPHandler):
+    read_limit = int(reading)
+    write_limit = int(sending)
 
 class SmallWindow(ActiveDTP):
     def create_socket(self, family, type):
@@ -29,8 +31,9 @@ class SmallWindow(ActiveDTP):
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm="elradfmwMT")
 FTPHandler.authorizer = authorizer
-FTPHandler.dtp_handler = SlowReader
-FTPHandler.active_dtp = SmallWindow
+FTPHandler.dtp_handler = Throttled
+if int(reading):
+    FTPHandler.active_dtp = SmallWindow
 FTPServer((host, int(port)), FTPHandler).serve_forever()
 )";
 
@@ -56,12 +59,12 @@ FTPServer((host, int(port)), TLS_FTPHandler).serve_forever()
 
 }  // namespace
 
-PyFtpdServer::PyFtpdServer(Login login, Reading reading)
+PyFtpdServer::PyFtpdServer(Login login, Pace pace)
     // Only Debian's own interpreter is sure to find the pyftpdlib module.
     : RealFtpServer("pyftpdlib", "/usr/bin/python3", login == Login::Anonymous ? "anonymous" : "kavo",
                     login == Login::Anonymous ? "guest@example.com" : "Secret-42"),
       login_(login),
-      reading_(reading) {}
+      pace_(pace) {}
 
 void PyFtpdServer::RequireTls(const QString& certificateFile, const QString& keyFile) {
   certificateFile_ = certificateFile;
@@ -78,8 +81,10 @@ void PyFtpdServer::RequireTls(const QString& certificateFile, const QString& key
     arguments = {"-c", kTlsScript, "127.0.0.1", QString::number(port), root, user, password, certificateFile_, keyFile_};
     return ::testing::AssertionSuccess();
   }
-  if (reading_ == Reading::Slow) {
-    arguments = {"-c", kSlowReaderScript, "127.0.0.1", QString::number(port), root, user, password};
+  if (pace_ != Pace::Full) {
+    const bool slowStores = pace_ == Pace::SlowStores;
+    arguments = {"-c", kThrottledScript, "127.0.0.1", QString::number(port), root, user, password,
+                 slowStores ? "4096" : "0", slowStores ? "0" : "65536"};
     return ::testing::AssertionSuccess();
   }
   arguments = {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", QString::number(port), "-w", "-d", root, "-D"};

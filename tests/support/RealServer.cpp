@@ -78,14 +78,21 @@ QString RealServer::LogText() const {
                                          << ": no temporary folder: " << workDir_.errorString().toStdString();
   for (int attempt = 1;; ++attempt) {
     bool portTaken = false;
-    auto result = StartOnce(portTaken);
+    auto result = StartOnce(true, portTaken);
     if (result || !portTaken || attempt == kAttempts) return result;
   }
 }
 
-::testing::AssertionResult RealServer::StartOnce(bool& portTaken) {
+::testing::AssertionResult RealServer::StartAgain() {
+  if (process_ || port_.Port() == 0)
+    return ::testing::AssertionFailure() << name_.toStdString() << " is running, or never ran";
+  bool portTaken = false;
+  return StartOnce(false, portTaken);
+}
+
+::testing::AssertionResult RealServer::StartOnce(bool newPort, bool& portTaken) {
   std::string error;
-  if (!port_.Reserve(error)) return ::testing::AssertionFailure() << name_.toStdString() << ": " << error;
+  if (newPort && !port_.Reserve(error)) return ::testing::AssertionFailure() << name_.toStdString() << ": " << error;
   QString program = program_;
   QStringList arguments;
   if (auto configured = Configure(port_.Port(), program, arguments); !configured) return configured;

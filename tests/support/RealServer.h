@@ -32,6 +32,9 @@ class RealServer {
   ::testing::AssertionResult Start();
   // Ends the server and the processes it started, by their process ids.
   void Stop();
+  // Starts the stopped server again on the port it had, as when a server
+  // comes back after a restart.
+  ::testing::AssertionResult StartAgain();
 
   std::uint16_t Port() const { return port_.Port(); }
   // What the server wrote to its standard output and error so far.
@@ -57,7 +60,7 @@ class RealServer {
   virtual std::optional<::testing::AssertionResult> JudgeAnswer(QTcpSocket& client) const = 0;
 
  private:
-  ::testing::AssertionResult StartOnce(bool& portTaken);
+  ::testing::AssertionResult StartOnce(bool newPort, bool& portTaken);
   ::testing::AssertionResult AwaitAnswer();
   QString LogPath() const;
 

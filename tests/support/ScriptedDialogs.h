@@ -17,22 +17,28 @@ namespace testsupport {
 
 class ScriptedDialogs : public platform::Dialogs {
  public:
-  enum class Kind { Message, Confirm, Input };
+  enum class Kind { Message, Confirm, Input, Certificate };
   struct Shown {
     Kind kind;
-    std::string title;  // caption or title; empty for confirmations
-    std::string text;   // message, question or prompt
+    std::string title;  // caption or title; empty for confirmations; the site of a certificate
+    std::string text;   // message, question or prompt; why a certificate is in doubt
     std::string defaultValue;
+    platform::CertificateQuestion certificate;  // of a certificate question
   };
 
   void QueueConfirm(bool yes);
   // An empty answer stands for cancel.
   void QueueInput(std::string answer);
+  // The answer to a certificate question; whileOpen, if given, runs first, as
+  // what the user or the server does while the dialog's own loop runs.
+  void QueueCertificate(platform::CertificateAnswer answer, std::function<void()> whileOpen = {});
   std::size_t PendingAnswers() const { return answers_.size(); }
 
   const std::vector<Shown>& History() const { return history_; }
   // The texts of the message boxes shown, in order.
   std::vector<std::string> Messages() const;
+  // The certificate questions asked, in order.
+  std::vector<platform::CertificateQuestion> CertificateQuestions() const;
   // Forgets queued answers and history.
   void Clear();
 
@@ -42,12 +48,15 @@ class ScriptedDialogs : public platform::Dialogs {
   void ShowMessage(const std::string& text, const std::string& caption) override;
   bool ConfirmYesNo(const std::string& text) override;
   std::string InputBox(const std::string& title, const std::string& prompt, const std::string& defaultValue) override;
+  platform::CertificateAnswer AskAboutCertificate(const platform::CertificateQuestion& question) override;
 
  private:
   struct Answer {
     Kind kind;
     bool yes;
     std::string text;
+    platform::CertificateAnswer certificate = platform::CertificateAnswer::Cancel;
+    std::function<void()> whileOpen;
   };
   // The front answer when it is of that kind; otherwise reports the question.
   std::optional<Answer> Take(Kind kind, const std::string& description);

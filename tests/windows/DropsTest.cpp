@@ -33,7 +33,7 @@ class Drops : public SessionWindows {
     UseServer(server.Port(), server.UserName(), server.Password());
     login->ConnectButClick();
     ASSERT_TRUE(state.Connected);
-    ASSERT_EQ(RemoteFiles(), (Lines{"B.bin", "a.txt"}));
+    ASSERT_EQ(RemoteFiles(), (Lines{"a.txt", "B.bin"}));
     transfer->LocalDirTreeChange();
   }
   void Select(QTreeWidget* list, const Lines& names) {
@@ -72,7 +72,7 @@ TEST_F(Drops, EachDropMovesTheFilesTheWayItGoes) {
     Lines transfers;
   } cases[] = {
       {"remote to local", transfer->RemoteListView, transfer->LocalListView, {"a.txt", "B.bin"},
-       {"> RETR a.txt", "> RETR B.bin"}},
+       {"> RETR B.bin", "> RETR a.txt"}},
       {"local to remote", transfer->LocalListView, transfer->RemoteListView, {"Up.txt"}, {"> CWD /", "> STOR up.txt", "> CWD /"}},
       {"within the local list", transfer->LocalListView, transfer->LocalListView, {"Up.txt"}, {}},
       {"within the remote list", transfer->RemoteListView, transfer->RemoteListView, {"a.txt"}, {}},
@@ -102,7 +102,7 @@ TEST_F(Drops, EachDropMovesTheFilesTheWayItGoes) {
 TEST_F(Drops, ALinkListedAsAFileGoesByItsOwnName) {
   ASSERT_TRUE(QFile::link("a.txt", QDir(server.Root()).filePath("link-to-001")));
   transfer->RemoteTreeViewChange(transfer->RemoteTreeView->topLevelItem(0));
-  ASSERT_EQ(RemoteFiles(), (Lines{"B.bin", "a.txt", "link-to-001"}));
+  ASSERT_EQ(RemoteFiles(), (Lines{"a.txt", "B.bin", "link-to-001"}));
 
   // Fetched by its name, and copied into the local list under it.
   Select(transfer->RemoteListView, {"link-to-001"});
@@ -131,7 +131,7 @@ TEST_F(Drops, AfterADownloadRunTheLocalListShowsWhatTheFolderHolds) {
   Select(transfer->RemoteListView, {"B.bin", "a.txt", "gone.txt"});
   transfer->RemoteListViewDragDrop(transfer->LocalListView, transfer->RemoteListView);
   EXPECT_EQ(state.LastErrorCode, 550);
-  EXPECT_EQ(LocalNames(), (Lines{"B.bin", "Up.txt", "a.txt"}));
+  EXPECT_EQ(LocalNames(), (Lines{"a.txt", "B.bin", "Up.txt"}));
 }
 
 TEST_F(Drops, ANameGoesUpAsItIsOnDiskUnlessLowerCaseIsAskedFor) {

@@ -60,6 +60,7 @@ TEST_F(EndToEnd, ConnectBrowseAndDragFilesBothWays) {
   login->UserNameEdit->setText(QString::fromStdString(server.UserName()));
   login->PasswordEdit->setText(QString::fromStdString(server.Password()));
   login->ForceLowerCB->setChecked(true);  // stored with the site, and names lower-cased both ways
+  login->EncryptionCB->setCurrentIndex(static_cast<int>(TFtpEncryption::ftpPlain));  // a server without TLS
   login->UpdateProfile();
   DestroyWindows();
   CreateWindows();
@@ -73,10 +74,10 @@ TEST_F(EndToEnd, ConnectBrowseAndDragFilesBothWays) {
   QTreeWidgetItem* pub = RemoteNode("/pub");
   ASSERT_NE(pub, nullptr);
   transfer->RemoteTreeView->setCurrentItem(pub);
-  ASSERT_EQ(RemoteFiles(), (Lines{"Two.BIN", "one.txt"}));
+  ASSERT_EQ(RemoteFiles(), (Lines{"one.txt", "Two.BIN"}));
 
   // Two remote files onto the local list.
-  Select(transfer->RemoteListView, {"Two.BIN", "one.txt"});
+  Select(transfer->RemoteListView, {"one.txt", "Two.BIN"});
   transfer->RemoteListViewDragDrop(transfer->LocalListView, transfer->RemoteListView);
   EXPECT_TRUE(ReadFileText(driveC.filePath("one.txt").toStdString()) == one);
   EXPECT_TRUE(ReadFileText(driveC.filePath("two.bin").toStdString()) == two);
@@ -97,11 +98,11 @@ TEST_F(EndToEnd, ConnectBrowseAndDragFilesBothWays) {
                               "> CWD /pub",
                               "Done (request=DirAsync  error code=0)",
                               "Filenames count: 2",
-                              "get one.txt C:\\one.txt",
-                              "> RETR one.txt",
-                              "Done (request=GetAsync  error code=0)",
                               "get Two.BIN C:\\two.bin",
                               "> RETR Two.BIN",
+                              "Done (request=GetAsync  error code=0)",
+                              "get one.txt C:\\one.txt",
+                              "> RETR one.txt",
                               "Done (request=GetAsync  error code=0)",
                               "> CWD /upload",
                               "put C:\\Local.dat local.dat",

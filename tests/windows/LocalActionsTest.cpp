@@ -88,6 +88,11 @@ TEST_F(LocalActions, NewFoldersAndRefreshShowWhatTheDiskHolds) {
   Choose(transfer->LocalListView, "&New folder");
   EXPECT_TRUE(QDir(driveC.filePath("new folder")).exists());
   EXPECT_EQ(transfer->LocalDirTree->GetSelectedPath(), "C:\\");
+  const QTreeWidgetItem* made = transfer->LocalDirTree->FindNodeByPath("C:\\NEW FOLDER\\");
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->parent()->isExpanded()) << "the folder worked in opens to show the new one";
+  QTest::keyClick(transfer->LocalDirTree, Qt::Key_F5);
+  EXPECT_TRUE(transfer->LocalDirTree->FindNodeByPath("C:\\")->isExpanded()) << "F5 keeps it open too";
   transfer->LocalDirTree->OpenPath("C:\\NEW FOLDER\\");
   EXPECT_EQ(transfer->LocalDirTree->GetSelectedPath(), "C:\\NEW FOLDER\\") << "the tree shows it";
   transfer->LocalDirTree->OpenPath("C:\\");

@@ -95,7 +95,7 @@ TEST_F(LocalList, AClickOnAColumnHeaderSortsByItEitherWay) {
     int size;
     QDateTime written;
   } files[] = {{"a.txt", 1000, QDateTime(QDate(1999, 3, 14), QTime(12, 0))},
-               {"b.txt", 30, QDateTime::currentDateTime().addDays(-2)},
+               {"B.txt", 30, QDateTime::currentDateTime().addDays(-2)},
                {"c.txt", 200, QDateTime(QDate(2010, 12, 25), QTime(8, 0))}};
   for (const auto& f : files) {
     Put(f.name, std::string(f.size, 'x'));
@@ -104,9 +104,9 @@ TEST_F(LocalList, AClickOnAColumnHeaderSortsByItEitherWay) {
   }
   transfer->LocalDirTree->OpenPath("C:\\");
   transfer->LocalDirTreeChange();
-  ExpectSortedBothWays(transfer->LocalListView, 1, {"b.txt", "c.txt", "a.txt"});
-  ExpectSortedBothWays(transfer->LocalListView, 2, {"a.txt", "c.txt", "b.txt"});
-  ExpectSortedBothWays(transfer->LocalListView, 0, {"a.txt", "b.txt", "c.txt"});
+  ExpectSortedBothWays(transfer->LocalListView, 1, {"B.txt", "c.txt", "a.txt"});
+  ExpectSortedBothWays(transfer->LocalListView, 2, {"a.txt", "c.txt", "B.txt"});
+  ExpectSortedBothWays(transfer->LocalListView, 0, {"a.txt", "B.txt", "c.txt"});  // case aside
 }
 
 TEST_F(LocalList, AFolderOf45FilesLetsTheMessagesThroughTwice) {
@@ -161,8 +161,8 @@ TEST_F(LocalList, DroppedEntriesJoinTheTargetUnlessTheirExactNameIsThereOrAReque
   };
   const struct {
     std::uint16_t lastError;
-    Lines added;
-  } cases[] = {{550, {}}, {0, {"README.TXT", "new.bin"}}};
+    Lines shown;  // in the list's order: by name, case aside
+  } cases[] = {{550, {"readme.txt"}}, {0, {"new.bin", "README.TXT", "readme.txt"}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lastError);
     fill(transfer->RemoteListView, {"README.TXT", "new.bin", "readme.txt", "unselected"});
@@ -170,10 +170,7 @@ TEST_F(LocalList, DroppedEntriesJoinTheTargetUnlessTheirExactNameIsThereOrAReque
     for (const char* name : {"README.TXT", "new.bin", "readme.txt"}) Item(transfer->RemoteListView, name)->setSelected(true);
     state.LastErrorCode = c.lastError;
     transfer->CopyDroppedItems(transfer->RemoteListView, transfer->LocalListView);
-    Lines expected = c.added;
-    expected.push_back("readme.txt");
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Names(transfer->LocalListView), expected);
+    EXPECT_EQ(Names(transfer->LocalListView), c.shown);
   }
   const QTreeWidgetItem* copy = Item(transfer->LocalListView, "new.bin");
   ASSERT_NE(copy, nullptr);

@@ -12,6 +12,7 @@
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "session/RequestTexts.h"
+#include "tests/support/FileText.h"
 #include "tests/support/PortReservation.h"
 #include "tests/support/TestPlatform.h"
 
@@ -29,7 +30,7 @@ bool IsAnonymousPassword(const QString& password) {
 
 TEST_F(LoginWindow, IsLaidOutAsDesigned) {
   EXPECT_EQ(login->windowTitle(), QString::fromUtf8("Kavo´s FTP Client v. 1.01 Beta - Login "));
-  EXPECT_EQ(login->size(), QSize(502, 305));
+  EXPECT_EQ(login->size(), QSize(502, 339));
   EXPECT_EQ(login->minimumSize(), login->maximumSize()) << "a fixed border";
   EXPECT_FALSE(login->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(login->windowFlags() & Qt::WindowSystemMenuHint);
@@ -50,8 +51,19 @@ TEST_F(LoginWindow, IsLaidOutAsDesigned) {
   EXPECT_EQ(login->AutoDirCB->text(), "Directory Listings");
   EXPECT_EQ(login->PassiveCB->text(), "Passive mode");
   EXPECT_EQ(login->PassiveCB->parentWidget(), login->TabSheet2) << "on the \"&Advanced settings\" page";
-  for (const char* label :
-       {"Host Address", "User Name", "Password", "FTP Port", "Initial Local Directory", "Initial Remote Directory"}) {
+  EXPECT_EQ(login->EncryptionCB->parentWidget(), login->TabSheet2) << "beside the passive box";
+  QStringList encryptions;
+  for (int i = 0; i < login->EncryptionCB->count(); ++i) encryptions << login->EncryptionCB->itemText(i);
+  EXPECT_EQ(encryptions, (QStringList{"Plain FTP", "FTP over TLS if the server offers it",
+                                      "Require explicit FTP over TLS", "Require implicit FTP over TLS"}));
+  EXPECT_FALSE(login->EncryptionCB->isEditable());
+  // The page holds all of its controls.
+  login->PageControl1->setCurrentIndex(1);
+  for (QWidget* control : login->TabSheet2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    EXPECT_TRUE(login->TabSheet2->rect().contains(control->geometry())) << control->objectName().toStdString();
+  login->PageControl1->setCurrentIndex(0);
+  for (const char* label : {"Host Address", "User Name", "Password", "FTP Port", "Initial Local Directory",
+                            "Initial Remote Directory", "Encryption"}) {
     const auto labels = login->findChildren<QLabel*>();
     EXPECT_EQ(std::count_if(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == label; }), 1) << label;
   }
@@ -71,6 +83,7 @@ TEST_F(LoginWindow, IsLaidOutAsDesigned) {
   EXPECT_FALSE(login->ForceLowerCB->isChecked()) << "names differ by case on Linux";
   EXPECT_TRUE(login->AutoDirCB->isChecked());
   EXPECT_FALSE(login->PassiveCB->isChecked());
+  EXPECT_EQ(login->EncryptionCB->currentText(), "Require explicit FTP over TLS");
   EXPECT_FALSE(login->Anonymous->isChecked());
   EXPECT_EQ(login->PortEdit->text(), "21");
   EXPECT_EQ(login->InitialLocalDirEdit->text(), "C:\\");
@@ -201,6 +214,7 @@ TEST_F(LoginWindow, ConnectSavesTheProfileThatAFreshWindowReadsBack) {
   login->InitialDirEdit->setText("/pub");
   login->ForceLowerCB->setChecked(false);
   login->PassiveCB->setChecked(true);
+  login->EncryptionCB->setCurrentIndex(static_cast<int>(TFtpEncryption::ftpTlsIfOffered));
   // No site shown: the name is asked for.
   TestDialogs().QueueInput("home");
   login->ConnectButClick();
@@ -208,6 +222,7 @@ TEST_F(LoginWindow, ConnectSavesTheProfileThatAFreshWindowReadsBack) {
             (Lines{"Error - can not select C:\\MISSING", "Error: Could not connect to host. "}));
   EXPECT_EQ(login->SiteCB->currentText(), "HOME");
   EXPECT_TRUE(login->FtpClient1->Passive()) << "the session's requests use the box";
+  EXPECT_EQ(login->FtpClient1->Encryption(), TFtpEncryption::ftpTlsIfOffered) << "and the drop-down";
 
   DestroyWindows();
   CreateWindows();
@@ -221,6 +236,7 @@ TEST_F(LoginWindow, ConnectSavesTheProfileThatAFreshWindowReadsBack) {
   EXPECT_FALSE(login->ForceLowerCB->isChecked());
   EXPECT_TRUE(login->AutoDirCB->isChecked());
   EXPECT_TRUE(login->PassiveCB->isChecked());
+  EXPECT_EQ(login->EncryptionCB->currentText(), "FTP over TLS if the server offers it");
   EXPECT_FALSE(login->FtpClient1->Passive()) << "until the next connect";
   EXPECT_NE(platform::GetPrivateProfileStringA("HOME", "Password", "", profileFile), "sécret") << "enciphered";
 }
@@ -323,15 +339,77 @@ TEST_F(LoginWindow, TheCommandLineUrlFillsTheSessionOrIsRefused) {
   EXPECT_EQ(state.UrlHost, "");
   EXPECT_EQ(state.UrlUser, "");
 
-  // An encrypted start is refused rather than made in plain text.
-  for (const bool tls : {true, false}) {
+  // The command line chooses the encryption too, whatever the site shown
+  // before: ftps:// implicit TLS (on port 990 unless given), --tls explicit
+  // TLS required, else plain FTP. The start fills the fields from it.
+  const struct {
+    const char* url;
+    bool tls;
+    TFtpEncryption encryption;
+    const char* port;
+  } starts[] = {
+      {"ftp://ftp.example.com/pub", false, TFtpEncryption::ftpPlain, "21"},
+      {"ftp://ftp.example.com/pub", true, TFtpEncryption::ftpTlsExplicit, "21"},
+      {"ftps://ftp.example.com/pub", false, TFtpEncryption::ftpTlsImplicit, "990"},
+      {"FTPS://ftp.example.com:2990/pub", true, TFtpEncryption::ftpTlsImplicit, "2990"},
+  };
+  for (const auto& start : starts) {
+    SCOPED_TRACE(std::string(start.url) + (start.tls ? " --tls" : ""));
     TestDialogs().Clear();
     state = fresh;
-    state.CommandLine = {tls ? "ftp://ftp.example.com/pub" : "ftps://ftp.example.com/pub"};
-    state.CommandLineTls = tls;
-    EXPECT_FALSE(login->ParseFtpUrl());
-    EXPECT_EQ(TestDialogs().Messages(),
-              Lines{"An encrypted session (--tls, ftps://) cannot be started from the command line yet."});
-    EXPECT_EQ(state.UrlHost, "");
+    state.CommandLine = {start.url};
+    state.CommandLineTls = start.tls;
+    login->EncryptionCB->setCurrentIndex(start.encryption == TFtpEncryption::ftpPlain ? 3 : 0);
+    login->PortEdit->setText("4021");
+    transfer->Timer1Timer();
+    EXPECT_EQ(login->EncryptionCB->currentIndex(), static_cast<int>(start.encryption));
+    EXPECT_EQ(login->PortEdit->text(), start.port);
+    EXPECT_EQ(login->HostNameEdit->text(), "ftp.example.com");
+    EXPECT_EQ(login->SiteCB->currentText(), "UNTITLED");
+    EXPECT_TRUE(TestDialogs().History().empty());
   }
+}
+
+TEST_F(LoginWindow, TheEncryptionIsTheSitesAndImplicitTlsTakesItsOwnPortInsteadOf21) {
+  // Choosing implicit TLS turns the usual FTP port into implicit TLS's, and
+  // choosing anything else turns it back; other ports stay as typed.
+  const struct {
+    const char* port;
+    TFtpEncryption chosen;
+    const char* shown;
+  } choices[] = {
+      {"21", TFtpEncryption::ftpTlsImplicit, "990"},     {"2121", TFtpEncryption::ftpTlsImplicit, "2121"},
+      {"990", TFtpEncryption::ftpTlsImplicit, "990"},    {"990", TFtpEncryption::ftpTlsExplicit, "21"},
+      {"990", TFtpEncryption::ftpTlsIfOffered, "21"},    {"990", TFtpEncryption::ftpPlain, "21"},
+      {"21", TFtpEncryption::ftpTlsExplicit, "21"},      {"8990", TFtpEncryption::ftpPlain, "8990"},
+  };
+  for (const auto& c : choices) {
+    login->PortEdit->setText(c.port);
+    const int index = static_cast<int>(c.chosen);
+    login->EncryptionCB->setCurrentIndex(index);
+    emit login->EncryptionCB->activated(index);
+    EXPECT_EQ(login->PortEdit->text().toStdString(), c.shown) << c.port << " -> " << index;
+  }
+
+  // Reading a site shows its port as stored; a site stored before the choice existed is plain.
+  DestroyWindows();
+  WriteFileText(profileFile,
+                "[Profiles]\nName0=ODD\nName1=OLD\n[ODD]\nHostName=odd\nPort=21\nEncryption=3\n"
+                "[OLD]\nHostName=old\nPort=990\n");
+  CreateWindows();
+  EXPECT_EQ(login->SiteCB->currentText().toStdString(), "ODD");
+  EXPECT_EQ(login->EncryptionCB->currentText().toStdString(), "Require implicit FTP over TLS");
+  EXPECT_EQ(login->PortEdit->text().toStdString(), "21");
+  login->SiteCB->setCurrentIndex(1);
+  login->SiteCBChange();
+  EXPECT_EQ(login->EncryptionCB->currentText().toStdString(), "Plain FTP");
+  EXPECT_EQ(login->PortEdit->text().toStdString(), "990");
+
+  // A new site requires explicit TLS, on the usual port.
+  login->EncryptionCB->setCurrentIndex(3);
+  TestDialogs().QueueInput("new");
+  login->NewSiteButClick();
+  EXPECT_EQ(login->EncryptionCB->currentText().toStdString(), "Require explicit FTP over TLS");
+  EXPECT_EQ(login->PortEdit->text().toStdString(), "21");
+  EXPECT_EQ(platform::GetPrivateProfileStringA("NEW", "Encryption", "", profileFile), "2");
 }

@@ -146,18 +146,18 @@ TEST_F(RemoteListing, TheListingFileFillsTheTreeWithFoldersAndTheListWithFiles) 
 
   // Links go to the list, marked as links.
   EXPECT_EQ(ChildNames(root), Lines{"pub"});
-  EXPECT_EQ(RemoteRows(), (std::vector<Lines>{{"Zeta.txt", "5", "Jan 2 12:30"},
-                                              {"bin", "7", "Mar 14 12:30"},
+  EXPECT_EQ(RemoteRows(), (std::vector<Lines>{{"bin", "7", "Mar 14 12:30"},
                                               {"lib.so", "8", "Mar 14 12:30"},
                                               {"libz.so", "8", "Mar 14 12:30"},
-                                              {"read me.txt", "1234", "Mar 14 1999"}}));
+                                              {"read me.txt", "1234", "Mar 14 1999"},
+                                              {"Zeta.txt", "5", "Jan 2 12:30"}}));
   Lines links;
   for (int i = 0; i < transfer->RemoteListView->topLevelItemCount(); ++i)
     if (IsRemoteLink(transfer->RemoteListView->topLevelItem(i)))
       links.push_back(RemoteName(transfer->RemoteListView->topLevelItem(i)));
   EXPECT_EQ(links, (Lines{"bin", "lib.so"}));
-  EXPECT_FALSE(SamePicture(transfer->RemoteListView->topLevelItem(2)->icon(0).pixmap(16),
-                           transfer->RemoteListView->topLevelItem(3)->icon(0).pixmap(16)))
+  EXPECT_FALSE(SamePicture(transfer->RemoteListView->topLevelItem(1)->icon(0).pixmap(16),
+                           transfer->RemoteListView->topLevelItem(2)->icon(0).pixmap(16)))
       << "a link shows the arrow of a shortcut";
   // Folders show the closed folder, the open one while selected; files their type's icon.
   const QIcon folder = root->child(0)->icon(0);
@@ -188,15 +188,15 @@ TEST_F(RemoteListing, AClickOnAColumnHeaderSortsByItEitherWay) {
   QTreeWidgetItem* root = AddRoot();
   const std::string listing =
       "-rw-r--r--   1 owner    group        1000 Mar 14  1999 a.txt\r\n"
-      "-rw-r--r--   1 owner    group          30 Jan  1 00:00 b.txt\r\n"
+      "-rw-r--r--   1 owner    group          30 Jan  1 00:00 B.txt\r\n"
       "-rw-r--r--   1 owner    group         200 Dec 25  2010 c.txt\r\n"
       "crw-rw-rw-   1 owner    group       4,  1 Jan  1  2000 d.dev\r\n";
   WriteListingFile(listing);
   LoadListingFile(*transfer, root);
-  const Lines bySize = {"d.dev", "b.txt", "c.txt", "a.txt"};  // as numbers; a device's size is none
+  const Lines bySize = {"d.dev", "B.txt", "c.txt", "a.txt"};  // as numbers; a device's size is none
   ExpectSortedBothWays(transfer->RemoteListView, 1, bySize);
-  ExpectSortedBothWays(transfer->RemoteListView, 2, {"a.txt", "d.dev", "c.txt", "b.txt"});  // 1999, 2000, 2010, this year
-  ExpectSortedBothWays(transfer->RemoteListView, 0, {"a.txt", "b.txt", "c.txt", "d.dev"});
+  ExpectSortedBothWays(transfer->RemoteListView, 2, {"a.txt", "d.dev", "c.txt", "B.txt"});  // 1999, 2000, 2010, this year
+  ExpectSortedBothWays(transfer->RemoteListView, 0, {"a.txt", "B.txt", "c.txt", "d.dev"});  // case aside
   // A new listing keeps the order chosen.
   const Qt::SortOrder order = ClickHeader(transfer->RemoteListView, 1);
   LoadListingFile(*transfer, root);
@@ -255,6 +255,26 @@ TEST_F(RemoteListing, AFolderRemovedWhileItIsListedIsNotFilled) {
   EXPECT_EQ(transfer->RemoteTreeView->topLevelItemCount(), 0);
   EXPECT_EQ(state.RemoteRoot, nullptr);
   EXPECT_EQ(RemoteFiles(), Lines{});
+  EXPECT_FALSE(state.ListingActive);
+}
+
+TEST_F(RemoteListing, AFolderChosenWhileAnotherIsListedIsListedWhenThatEnds) {
+  peers::FakeFtpServer server;
+  ScriptConnect(server, "drwxr-xr-x   2 owner    group        4096 Mar 14 12:30 doc\r\n"
+                        "drwxr-xr-x   2 owner    group        4096 Mar 14 12:30 pub\r\n");
+  server.Expect("CWD /pub").Reply("250 Changed").Expect("PWD").Reply("257 \"/pub\"");
+  ScriptListing(server, "-rw-r--r--   1 owner    group           4 Mar 14 12:30 in-pub.txt\r\n");
+  server.Expect("CWD /doc").Reply("250 Changed").Expect("PWD").Reply("257 \"/doc\"");
+  ScriptListing(server, "-rw-r--r--   1 owner    group           4 Mar 14 12:30 in-doc.txt\r\n");
+  ConnectTo(server);
+  QTreeWidgetItem* doc = RemoteNode("/doc");
+  ASSERT_NE(doc, nullptr);
+  // The user moves on to doc while pub is being listed.
+  QTimer::singleShot(0, transfer.get(), [&] { transfer->RemoteTreeView->setCurrentItem(doc); });
+  transfer->RemoteTreeView->setCurrentItem(RemoteNode("/pub"));
+  ASSERT_TRUE(server.WaitDone());
+  EXPECT_EQ(transfer->RemoteTreeView->currentItem(), doc);
+  EXPECT_EQ(RemoteFiles(), Lines{"in-doc.txt"}) << "the list shows the folder highlighted";
   EXPECT_FALSE(state.ListingActive);
 }
 

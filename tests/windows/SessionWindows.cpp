@@ -71,6 +71,7 @@ void SessionWindows::UseServer(std::uint16_t port, const std::string& user, cons
   login->UserNameEdit->setText(QString::fromStdString(user));
   login->PasswordEdit->setText(QString::fromStdString(password));
   login->InitialLocalDirEdit->setText("C:\\");
+  login->EncryptionCB->setCurrentIndex(static_cast<int>(TFtpEncryption::ftpPlain));
 }
 
 std::vector<std::string> SessionWindows::Log() const {

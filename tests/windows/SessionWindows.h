@@ -30,7 +30,7 @@ class SessionWindows : public ::testing::Test {
   void CreateWindows();
   void DestroyWindows();
 
-  // Fills the login fields for a server on 127.0.0.1; profiles are not saved.
+  // Fills the login fields for a plain FTP server on 127.0.0.1; profiles are not saved.
   void UseServer(std::uint16_t port, const std::string& user, const std::string& password);
   // Connects to the scripted server with "Directory Listings" off: after the
   // log-in only the connect's own listing of "/" runs, which sends rootListing.
