@@ -116,7 +116,6 @@ struct TFtpFeatures {
   bool Mdtm = false;
   bool RestStream = false;
   bool Epsv = false;
-  bool operator==(const TFtpFeatures&) const = default;
 };
 
 // How a session is encrypted, in the order (and with the values) a site's
