@@ -7,7 +7,8 @@
 //          and list (offscreen), as after a folder change: read, split, parse,
 //          the views filled, laid out and painted; once into a new folder node,
 //          and once more into the node that already shows every folder (a
-//          folder listed again, whose old list goes first).
+//          folder listed again, whose old list goes first); for the LIST
+//          listing and for the MLSD one.
 //
 //   kavo_listing_bench [LINES] [RUNS]      (defaults: 100000 lines, 9 runs)
 //
@@ -175,8 +176,8 @@ int main(int argc, char** argv) {
   std::printf("listing-%dk: %d lines, %.1f MiB; as MLSD %.1f MiB\n", lines / 1000, lines, listing.size() / 1048576.0,
               mlsd.size() / 1048576.0);
   const std::int64_t now = std::time(nullptr);
-  int folders = 0;  // folders, and links without "." in their name
-  for (int i = 0; i < lines; ++i) folders += i % kFolderEvery <= 1;
+  int folders = 0;  // in the tree; files and links go to the list
+  for (int i = 0; i < lines; ++i) folders += i % kFolderEvery == 0;
   const int files = lines - folders;
 
   Figures parse, parseMlsd, fill, refill;
@@ -201,29 +202,40 @@ int main(int argc, char** argv) {
       return Failed("parse MLSD", entries, lines);
   }
 
-  QFile file(QString::fromStdString(runtime.filePath("KavosFTP-tmp/").toStdString() + kListingFileName));
-  if (!file.open(QIODevice::WriteOnly) || file.write(listing.data(), static_cast<qint64>(listing.size())) !=
-                                              static_cast<qint64>(listing.size()))
-    return Failed("the listing file cannot be written", 0, lines);
-  file.close();
-  const auto shown = [&] { return form.RemoteListView->topLevelItemCount() + state.RemoteRoot->childCount(); };
-  for (int run = 0; run < runs; ++run) {
-    form.ClearRemoteViews();
-    state.RemoteRoot = new QTreeWidgetItem(form.RemoteTreeView, {"host"});
-    state.RemoteRoot->setExpanded(true);
-    QCoreApplication::processEvents();
-    const auto load = [&] {
-      LoadListingFile(form, state.RemoteRoot);
-      QCoreApplication::processEvents();  // layout and paint
-    };
-    if (!Time(fill, load, [&] { return shown() == files + folders; }, true))
-      return Failed("fill", shown(), files + folders);
-    if (!Time(refill, load, [&] { return shown() == files + folders; }))
-      return Failed("fill again", shown(), files + folders);
-  }
+  // The listing file written, then loaded as after a folder change: into a
+  // new node, and once more into the node that shows every folder already.
+  const auto fillBoth = [&](const std::string& text, bool asMlsd, Figures& first, Figures& again) {
+    QFile file(QString::fromStdString(runtime.filePath("KavosFTP-tmp/").toStdString() + kListingFileName));
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
+      return Failed("the listing file cannot be written", 0, lines);
+    file.close();
+    state.ListingMlsd = asMlsd;
+    const auto shown = [&] { return form.RemoteListView->topLevelItemCount() + state.RemoteRoot->childCount(); };
+    for (int run = 0; run < runs; ++run) {
+      form.ClearRemoteViews();
+      state.RemoteRoot = new QTreeWidgetItem(form.RemoteTreeView, {"host"});
+      state.RemoteRoot->setExpanded(true);
+      QCoreApplication::processEvents();
+      const auto load = [&] {
+        LoadListingFile(form, state.RemoteRoot);
+        QCoreApplication::processEvents();  // layout and paint
+      };
+      if (!Time(first, load, [&] { return shown() == files + folders; }, true))
+        return Failed("fill", shown(), files + folders);
+      if (!Time(again, load, [&] { return shown() == files + folders; }))
+        return Failed("fill again", shown(), files + folders);
+    }
+    return 0;
+  };
+  Figures fillMlsd, refillMlsd;
+  if (const int failed = fillBoth(listing, false, fill, refill)) return failed;
+  if (const int failed = fillBoth(mlsd, true, fillMlsd, refillMlsd)) return failed;
   parse.Report("parse", lines);
   parseMlsd.Report("parse MLSD", lines);
   fill.Report("parse and fill", lines);
   refill.Report("parse and fill again", lines);
+  fillMlsd.Report("MLSD parse and fill", lines);
+  refillMlsd.Report("MLSD parse and fill again", lines);
   return 0;
 }

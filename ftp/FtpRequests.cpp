@@ -147,7 +147,8 @@ void TCustomFtpCli::RestAsync() {
 // --- Sequences -------------------------------------------------------------
 
 void TCustomFtpCli::ConnectAsync() {
-  StartSequence(R::ConnectAsync, {S::stepOpen, S::stepAuth, S::stepUser, S::stepPass, S::stepPbsz, S::stepProt});
+  StartSequence(R::ConnectAsync, {S::stepOpen, S::stepAuth, S::stepUser, S::stepPass, S::stepPbsz, S::stepProt,
+                                  S::stepFeat, S::stepOpts});
 }
 void TCustomFtpCli::GetAsync() { StartSequence(R::GetAsync, {S::stepPort, S::stepGet}); }
 void TCustomFtpCli::PutAsync() { StartSequence(R::PutAsync, {S::stepPort, S::stepPut}); }
@@ -160,7 +161,8 @@ void TCustomFtpCli::RenAsync() { StartSequence(R::RenAsync, {S::stepRenFrom, S::
 namespace {
 // The steps of a sequence that opens its own session and closes it at the end.
 TFtpSteps Session(std::initializer_list<TFtpStep> middle) {
-  TFtpSteps steps{S::stepOpen, S::stepAuth, S::stepUser, S::stepPass, S::stepPbsz, S::stepProt, S::stepQuit};
+  TFtpSteps steps{S::stepOpen, S::stepAuth, S::stepUser, S::stepPass, S::stepPbsz,
+                  S::stepProt, S::stepFeat, S::stepOpts, S::stepQuit};
   for (auto s : middle) steps.Include(s);
   return steps;
 }
@@ -257,7 +259,7 @@ void TCustomFtpCli::StartNextStep() {
   ContinueSequence = &TCustomFtpCli::RunNextStep;
 
   static const TFtpStep order[] = {S::stepOpen,    S::stepAuth,  S::stepUser,    S::stepPass,  S::stepPbsz,
-                                   S::stepProt,    S::stepCwd,   S::stepCDup,
+                                   S::stepProt,    S::stepFeat,  S::stepOpts,    S::stepCwd,   S::stepCDup,
                                    S::stepTypeSet, S::stepPort,  S::stepRest,    S::stepGet,   S::stepPut,
                                    S::stepAppend,  S::stepDir,   S::stepLs,      S::stepSyst,  S::stepMkd,
                                    S::stepRmd,     S::stepRenFrom, S::stepRenTo, S::stepSize,  S::stepDele,
@@ -289,6 +291,9 @@ void TCustomFtpCli::StartNextStep() {
         // After a session that went on unencrypted.
         if (!SessionEncrypted()) continue;
         break;
+      case S::stepOpts:
+        if (!FFeatures.Utf8) continue;
+        break;
       case S::stepQuit:
         SavedResponse = FLastResponse;
         SavedStatusCode = FStatusCode;
@@ -303,6 +308,8 @@ void TCustomFtpCli::StartNextStep() {
       case S::stepAuth: AuthStep(); break;
       case S::stepPbsz: PbszStep(); break;
       case S::stepProt: ProtStep(); break;
+      case S::stepFeat: FeatStep(); break;
+      case S::stepOpts: OptsStep(); break;
       case S::stepUser: UserAsync(); break;
       case S::stepCDup: CDupAsync(); break;
       case S::stepTypeSet: TypeSetAsync(); break;

@@ -93,13 +93,7 @@ void TCustomFtpCli::ForgetSessionTls() {
 
 void TCustomFtpCli::PbszStep() {
   // Required before PROT; what the server answers does not matter, PROT's answer does.
-  StartCommand(TFtpRequest::ConnectAsync, "PBSZ 0", {}, &TCustomFtpCli::PbszReply);
-}
-
-void TCustomFtpCli::PbszReply() {
-  ErrorCode = 0;
-  FErrorMessage.clear();
-  FinishRequest(0);
+  StartCommand(TFtpRequest::ConnectAsync, "PBSZ 0", {}, &TCustomFtpCli::AcceptAnyReply);
 }
 
 void TCustomFtpCli::ProtStep() { StartCommand(TFtpRequest::ConnectAsync, "PROT P", {200}, &TCustomFtpCli::ProtReply); }

@@ -188,12 +188,17 @@ void TCustomFtpCli::DirStep() { StartRetrieve(TFtpRequest::DirAsync); }
 void TCustomFtpCli::LsStep() { StartRetrieve(TFtpRequest::LsAsync); }
 
 void TCustomFtpCli::StartRetrieve(TFtpRequest Kind) {
-  const std::string command = Kind == TFtpRequest::DirAsync ? "LIST" : Kind == TFtpRequest::LsAsync ? "NLST" : "RETR";
+  const bool mlsd = Kind == TFtpRequest::DirAsync && FFeatures.Mlsd && !MlsdRefused;
+  const std::string command = mlsd                              ? "MLSD"
+                              : Kind == TFtpRequest::DirAsync ? "LIST"
+                              : Kind == TFtpRequest::LsAsync  ? "NLST"
+                                                              : "RETR";
   if (!SessionOpen) throw FtpException(command + ": not connected");
   if (FLocalFileName.empty() && !FDisplayFileFlag) throw FtpException("LocalFileName empty");
   const std::string line = FHostFileName.empty() ? command : command + " " + FHostFileName;
   CheckCommandLine(line);
   if (!InSequence) FRequestType = Kind;
+  if (Kind == TFtpRequest::DirAsync) FListedWithMlsd = mlsd;
   TransferBuffer.resize(kTransferBlockSize);
   DataCommand = command;
   FinalReplySeen = false;
@@ -354,7 +359,24 @@ void TCustomFtpCli::RetrieveFirstReply() {
     FNext = &TCustomFtpCli::RetrieveFinalReply;
     return;
   }
-  RefuseTransfer();
+  if (!ListAgainWithList()) RefuseTransfer();
+}
+
+bool TCustomFtpCli::ListAgainWithList() {
+  const bool refused = FStatusCode == 500 || FStatusCode == 501 || FStatusCode == 502 || FStatusCode == 504;
+  if (DataCommand != "MLSD" || !refused || !InSequence) return false;
+  DisplayText("! MLSD refused: listing with LIST");
+  MlsdRefused = true;
+  FNext = nullptr;
+  DataSocket->Close();
+  // Nothing of the refused listing stays: LIST writes the listing file afresh.
+  AbandonLocalFile();
+  PendingSteps.Include(TFtpStep::stepPort);
+  PendingSteps.Include(TFtpStep::stepDir);
+  ErrorCode = 0;
+  FErrorMessage.clear();
+  FinishRequest(0);
+  return true;
 }
 
 void TCustomFtpCli::RefuseTransfer() {

@@ -86,6 +86,8 @@ enum class TFtpStep {
   stepAuth,
   stepPbsz,
   stepProt,
+  stepFeat,
+  stepOpts,
 };
 
 // A set of steps, one bit per step.
@@ -103,6 +105,18 @@ enum class TFtpClientState {
 };
 
 enum class TFtpShareMode { ftpShareCompat, ftpShareExclusive, ftpShareDenyWrite, ftpShareDenyRead, ftpShareDenyNone };
+
+// What the server offers, from its answer to FEAT (RFC 2389) after the
+// login; nothing where it has no FEAT. MLST implies MLSD (RFC 3659).
+struct TFtpFeatures {
+  bool Mlsd = false;
+  bool Mlst = false;
+  bool Utf8 = false;
+  bool Size = false;
+  bool Mdtm = false;
+  bool RestStream = false;
+  bool Epsv = false;
+};
 
 // How a session is encrypted, in the order (and with the values) a site's
 // profile stores: plain FTP; TLS when the server offers it (AUTH TLS), else

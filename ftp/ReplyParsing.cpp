@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "ftp/FtpTypes.h"
+
 #include "platform/Text.h"
 
 namespace {
@@ -157,4 +159,28 @@ std::optional<std::uint16_t> ParseExtendedPassiveReply(const std::string& reply)
     return static_cast<std::uint16_t>(*port);
   }
   return std::nullopt;
+}
+
+void ReadFeatureLine(const std::string& line, TFtpFeatures& features) {
+  std::size_t pos = 0;
+  int code = 0;
+  if (ClassifyReplyLine(line, code) == ReplyLineKind::Continuation) pos = 4;
+  SkipBlanks(line, pos);
+  const auto word = [&] {
+    const std::size_t start = pos;
+    while (pos < line.size() && line[pos] != ' ') ++pos;
+    std::string upper = line.substr(start, pos - start);
+    for (char& c : upper)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    SkipBlanks(line, pos);
+    return upper;
+  };
+  const std::string name = word();
+  if (name == "MLST") features.Mlst = features.Mlsd = true;
+  if (name == "MLSD") features.Mlsd = true;
+  if (name == "UTF8") features.Utf8 = true;
+  if (name == "SIZE") features.Size = true;
+  if (name == "MDTM") features.Mdtm = true;
+  if (name == "EPSV") features.Epsv = true;
+  if (name == "REST" && word() == "STREAM") features.RestStream = true;
 }

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+struct TFtpFeatures;
+
 // Skips blanks, tabs, CR and LF, an optional sign, then reads decimal digits.
 // Returns 0 when there are no digits; pos ends after the digits. Saturates
 // instead of overflowing.
@@ -46,3 +48,10 @@ std::optional<PassiveAddress> ParsePassiveReply(const std::string& reply);
 // that is not a digit may stand for "|" (RFC 2428). Nothing when that form is
 // missing or the port is outside 1..65535.
 std::optional<std::uint16_t> ParseExtendedPassiveReply(const std::string& reply);
+
+// One line of the answer to FEAT, between its first and last line: a feature's
+// name (any letter case), maybe its parameters (" MLST type*;size*;",
+// " REST STREAM"). The line is blank-led, or "211-" leads it on servers that
+// write each as a continuation. Sets what the line offers; a line of an
+// unknown feature, or of none, changes nothing.
+void ReadFeatureLine(const std::string& line, TFtpFeatures& features);

@@ -250,6 +250,8 @@ void TCustomFtpCli::OpenAsync() {
   ReplyBytes = 0;
   ErrorCode = 0;
   SizeAnswer = -1;
+  FFeatures = {};
+  MlsdRefused = false;
   ForgetSessionTls();
   EnterState(TFtpClientState::ftpStateResolving);
   ControlSocket->DnsLookup(FHostName);

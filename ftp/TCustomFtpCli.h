@@ -102,6 +102,13 @@ class TCustomFtpCli : public TComponent {
   // The control connection is encrypted, and so are the data connections.
   bool SessionEncrypted() const;
   bool DataEncrypted() const { return FDataProtected && SessionEncrypted(); }
+  // What the server offers, asked after the log-in of every session the
+  // client opens; nothing before that. Where it offers MLSD, DirAsync
+  // lists with MLSD, and with LIST from the first refusal of MLSD on (within
+  // the same request, and for the rest of the session).
+  const TFtpFeatures& Features() const { return FFeatures; }
+  // The last listing of DirAsync came from MLSD: lines of facts and a name.
+  bool ListedWithMlsd() const { return FListedWithMlsd; }
 
   // Events.
   TFtpDisplay OnDisplay;
@@ -241,7 +248,6 @@ class TCustomFtpCli : public TComponent {
   // requires it ends, saying what was Refused.
   void EncryptionRefused(const std::string& Note, const std::string& Refused);
   void PbszStep();
-  void PbszReply();
   void ProtStep();
   void ProtReply();
   void StartControlTls();
@@ -253,6 +259,15 @@ class TCustomFtpCli : public TComponent {
   void ForgetSessionTls();
   void SecureDataConnection();
   void DataTlsDone(std::uint16_t Error);
+
+  // The server's features: FEAT, and OPTS UTF8 ON where it offers UTF8.
+  void FeatStep();
+  void FeatReplyLine();
+  void FeatDone();
+  void OptsStep();
+  // A step whose answer does not matter: whatever the server replies, the
+  // sequence goes on.
+  void AcceptAnyReply();
 
   // Sequences.
   void StartSequence(TFtpRequest RqType, TFtpSteps Steps);
@@ -282,6 +297,9 @@ class TCustomFtpCli : public TComponent {
   void CheckStoreDone();
   // A transfer command the server refused at once, and a transfer whose final reply it refused.
   void RefuseTransfer();
+  // MLSD refused at once (500, 501, 502, 504): the listing is asked again with
+  // LIST, which the session keeps to. False when it is not such a refusal.
+  bool ListAgainWithList();
   void FailTransfer(const char* Note);
   void EndTransferWhenDone(bool DataClosed);
   // The first failure of a transfer decides its result, whatever the server replies.
@@ -366,6 +384,11 @@ class TCustomFtpCli : public TComponent {
   bool TlsPending = false;
   int CertificateCheck = 0;
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+
+  // The session's features, MLSD refused once in it, and what the last listing used.
+  TFtpFeatures FFeatures;
+  bool MlsdRefused = false;
+  bool FListedWithMlsd = false;
 
   // Transfers.
   std::string DataCommand;

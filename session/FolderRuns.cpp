@@ -12,7 +12,6 @@
 
 #include "platform/AnsiText.h"
 #include "platform/Folders.h"
-#include "session/FlagHold.h"
 #include "session/FtpSession.h"
 #include "session/LocalNames.h"
 #include "session/RemoteListing.h"
@@ -23,7 +22,7 @@ namespace {
 
 // Deeper than any real tree: a server that shows a loop of links as plain
 // folders is walked no further.
-constexpr int kMaxDepth = 64;
+constexpr std::size_t kMaxDepth = 64;
 
 // The order of a folder's names in a run: without regard to case, then byte for byte.
 bool ByName(const std::string& a, const std::string& b) {
@@ -60,7 +59,8 @@ bool FtpSession::DownloadFolder(const std::string& RemoteFolder, const std::stri
   const auto refill = qScopeGuard([this] { View.LocalFilesChanged(); });
   return RunWith(true, [&] {
     std::vector<FolderStep> steps;
-    GatherRemoteFolder(RemoteFolder, LocalFolder, 0, steps);
+    std::vector<std::string> above;
+    GatherRemoteFolder(RemoteFolder, LocalFolder, above, steps);
     Run->SetFiles(static_cast<int>(std::count_if(steps.begin(), steps.end(), [](const FolderStep& step) {
       return step.kind == FolderStep::Download;
     })));
@@ -120,16 +120,32 @@ std::optional<std::vector<FtpSession::ListedEntry>> FtpSession::ListRunFolder(co
 }
 
 bool FtpSession::LinkLeadsToFolder(const std::string& path) {
-  const FlagHold probing(Probing);
+  // A link the server will not change into is a file: an answer, not a failure.
+  LinkRefused = false;
+  ProbingLink = true;
   FtpClient1.SetHostDirName(path);
-  return FtpClient1.Cwd();
+  const bool folder = FtpClient1.Cwd();
+  ProbingLink = false;
+  LinkRefused = false;
+  return folder;
 }
 
-void FtpSession::GatherRemoteFolder(const std::string& remote, const std::string& local, int depth,
-                                    std::vector<FolderStep>& steps) {
+void FtpSession::GatherRemoteFolder(const std::string& remote, const std::string& local,
+                                    std::vector<std::string>& above, std::vector<FolderStep>& steps) {
   if (RunMustStop()) return;
   const auto listed = ListRunFolder(remote);
   if (!listed) return;
+  // A server may list a link to a folder as that folder (MLSD that follows
+  // links): one that leads back to a folder above lists what that folder does.
+  std::vector<std::string> names;
+  for (const ListedEntry& entry : *listed) names.push_back(entry.name + (entry.folder ? "/" : ""));
+  std::sort(names.begin(), names.end());
+  std::string holds;
+  for (const std::string& name : names) holds += name + "\n";
+  if (std::find(above.begin(), above.end(), holds) != above.end()) {
+    View.Log("Not followed: " + remote + " (it lists as a folder above it does: a link back to it)");
+    return;
+  }
   steps.push_back({FolderStep::MakeLocalFolder, local, remote});
   std::vector<std::string> files, folders;
   for (const ListedEntry& entry : *listed) {
@@ -155,12 +171,14 @@ void FtpSession::GatherRemoteFolder(const std::string& remote, const std::string
     return AppendSlash(local) + (lower ? platform::AnsiLowerCase(name) : name);
   };
   for (const std::string& name : files) steps.push_back({FolderStep::Download, localPath(name), JoinRemote(remote, name)});
+  above.push_back(holds);
   for (const std::string& name : folders) {
-    if (depth + 1 >= kMaxDepth)
+    if (above.size() >= kMaxDepth)
       Refuse("Not downloaded: ", JoinRemote(remote, name), "folders nested too deep");
     else
-      GatherRemoteFolder(JoinRemote(remote, name), localPath(name), depth + 1, steps);
+      GatherRemoteFolder(JoinRemote(remote, name), localPath(name), above, steps);
   }
+  above.pop_back();
 }
 
 void FtpSession::GatherLocalEntries(std::vector<LocalEntry> entries, const std::string& remote,
@@ -191,7 +209,7 @@ void FtpSession::GatherLocalEntries(std::vector<LocalEntry> entries, const std::
   }
   for (const LocalEntry* folder : folders) {
     const std::string target = JoinRemote(remote, remoteName(folder->name));
-    if (depth + 1 >= kMaxDepth) {
+    if (static_cast<std::size_t>(depth) + 1 >= kMaxDepth) {
       Refuse("Not uploaded: ", folder->path, "folders nested too deep");
       continue;
     }

@@ -65,6 +65,12 @@ class FtpSession {
   // Changes the remote directory to Path and lists it into the listing file,
   // with ListingActive set meanwhile; true when no request failed on the way.
   bool ListFolder(const std::string& Path);
+  // Opens the link Path by changing into it: where that works it leads to a
+  // folder, which is listed as ListFolder lists; where the server refuses
+  // with 550 it is taken for a file, which is no failure and leaves the
+  // listing file as it was. Failed: a request failed otherwise on the way.
+  enum class LinkTarget { Folder, File, Failed };
+  LinkTarget OpenLink(const std::string& Path);
 
   // The transfer queue's runs. A run takes FileQueue's entries from the last
   // to the first, in a loop: each next file starts once the previous one's
@@ -100,6 +106,9 @@ class FtpSession {
   // Lists the current remote directory into the listing file, or brings the
   // transfer window to the front when listings are off.
   void ListingStep();
+  // Lists the current remote directory into the listing file (MLSD where the
+  // server offers it, else LIST), and notes which of them the file holds.
+  void ListIntoListingFile();
   // The transfer type of the user's choice.
   void SetChosenType();
   // A transfer's end: no progress shown, the connection's state in the status.
@@ -171,7 +180,8 @@ class FtpSession {
   std::optional<std::vector<ListedEntry>> ListRunFolder(const std::string& folder);
   // A remote link leads to a folder: one can change into it.
   bool LinkLeadsToFolder(const std::string& path);
-  void GatherRemoteFolder(const std::string& remote, const std::string& local, int depth,
+  // Gathers a remote folder's steps; above holds what each folder above it lists.
+  void GatherRemoteFolder(const std::string& remote, const std::string& local, std::vector<std::string>& above,
                           std::vector<FolderStep>& steps);
   void GatherLocalEntries(std::vector<LocalEntry> entries, const std::string& remote,
                           const std::vector<ListedEntry>& listed, int depth, std::vector<FolderStep>& steps);
@@ -190,14 +200,15 @@ class FtpSession {
   bool PumpingProgress = false;
   // The run under way.
   std::optional<TransferRun> Run;
-  // A request that finds something out for a run: its failure is an answer,
-  // neither recorded nor reported.
-  bool Probing = false;
   // The message of the last failed request, as the error panel shows it;
   // emptied where a run's step begins.
   std::string LastFailure;
   // The figures of the progress bar's text.
   ProgressFigures Figures;
+  // The next change of directory tries whether a link leads to a folder, and
+  // the server refused it.
+  bool ProbingLink = false;
+  bool LinkRefused = false;
 };
 
 }  // namespace session

@@ -13,8 +13,10 @@ inline constexpr char kListingFileName[] = "ftpdir.txt";
 
 namespace session {
 
-// Reads one listing line into State's entry values; false, with the values
-// emptied, for a line that lists no entry.
+// Reads one line of the listing file into State's entry values, as an MLSD
+// line where the file holds MLSD, else as a LIST line; false, with the values
+// emptied, for a line that lists no entry (a LIST line of fewer than 20
+// characters never does).
 bool ParseDirEntry(SessionState& State, std::string_view line);
 
 // Reads the listing file in State's temporary folder a line end at a time (a

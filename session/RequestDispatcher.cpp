@@ -13,15 +13,21 @@ namespace session {
 void FtpSession::FtpClient1RequestDone(QObject*, TFtpRequest RqType, std::uint16_t Error) {
   View.Log("Done (request=" + LookupRequest(RqType) + "  error code=" + std::to_string(Error) + ")");
 
-  // A run's question to the server is answered by the failure too.
-  if (Error != 0 && !Probing) {
+  using R = TFtpRequest;
+  if (RqType == R::CwdAsync && ProbingLink) {
+    ProbingLink = false;
+    // A link the server will not change into (550, the answer every server
+    // gives for a file) is a file: an answer, not a failure.
+    LinkRefused = Error == 550;
+    if (LinkRefused) return;
+  }
+  if (Error != 0) {
     State.LastErrorCode = Error;
     LastFailure = FtpClient1.ErrorMessage();
     View.ShowError(LastFailure);
     if (const auto message = FailureMessage(Error, FtpClient1.ErrorMessage())) platform::ShowMessage(*message);
   }
 
-  using R = TFtpRequest;
   if (RqType == R::ConnectAsync && Error == 0) {
     State.Connected = true;
     // Where TLS was only wished for, the status tells whether the session got it.
@@ -54,13 +60,11 @@ void FtpSession::ListingStep() {
     View.BringToFront();
     return;
   }
-  FtpClient1.SetHostFileName({});
-  FtpClient1.SetLocalFileName(State.TempDir + kListingFileName);
   if (FtpClient1.Binary()) {
     FtpClient1.SetBinary(false);
     FtpClient1.TypeSet();
   }
-  FtpClient1.Dir();
+  ListIntoListingFile();
 }
 
 }  // namespace session

@@ -33,9 +33,12 @@ struct SessionState {
   // logic never reads it.
   QTreeWidgetItem* RemoteRoot = nullptr;
 
+  // The listing file holds MLSD lines (facts and a name), else LIST's.
+  bool ListingMlsd = false;
   // The listing line last parsed: the entry's name as the server gave it, its
   // size and date as the line shows them, the date's moment for sorting (none
-  // without a date), whether it is shown as a folder, and whether it is a link.
+  // without a date), and whether it is a folder or a link (which may lead to
+  // either: only opening it tells).
   std::string EntryName;
   std::string EntrySize;
   std::string EntryDate;

@@ -85,6 +85,7 @@ bool TFileActions::eventFilter(QObject* Watched, QEvent* Event) {
     if (key == Qt::Key_F2) run = &TFileActions::RenameRemoteFile;
     if (key == Qt::Key_Delete) run = &TFileActions::DeleteRemoteFiles;
     if (key == Qt::Key_F5) run = &TFileActions::RefreshRemote;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) run = &TFileActions::OpenRemoteLink;
   } else if (Watched == Form.RemoteTreeView) {
     if (key == Qt::Key_F2) run = &TFileActions::RenameRemoteFolder;
     if (key == Qt::Key_Delete) run = &TFileActions::RemoveRemoteFolder;

@@ -1,7 +1,8 @@
 #pragma once
 // What the user does to files and folders besides moving them: rename, delete,
-// new folder, remove folder and refresh, from the views' context menus and
-// keys (F2, Delete, F5, Enter; F5 on the local tree too). A remote action
+// new folder, remove folder, refresh and opening a link, from the views'
+// context menus, keys (F2, Delete, F5, Enter; F5 on the local tree too) and
+// double clicks. A remote action
 // sends one request at a time through the login window's client, each ending
 // in the dispatcher like every other request; a failure that the dispatcher
 // leaves without a message box is shown here, and the folder is listed again
@@ -41,6 +42,10 @@ class TFileActions : public QObject {
   void DownloadSelected();
   void RenameRemoteFile();
   void DeleteRemoteFiles();
+  // Remote list: the current item, where it is a link. The folder it leads
+  // to is added below the selected folder, selected and shown; a link the
+  // server does not change into is downloaded as a file of its own name.
+  void OpenRemoteLink();
   // Remote tree: the selected folder.
   void NewRemoteFolder();
   void RenameRemoteFolder();

@@ -1,6 +1,8 @@
 #include "windows/Katalogstyrning.h"
 
 #include <QFile>
+#include <QFileIconProvider>
+#include <QPainter>
 #include <QPersistentModelIndex>
 
 #include <functional>
@@ -61,6 +63,8 @@ class TRemoteItem : public QTreeWidgetItem {
   // Unknown sizes and times sort before every known one.
   std::optional<std::uint64_t> Size;
   std::optional<std::int64_t> Time;
+  // A link of the remote list.
+  bool Link = false;
 
  private:
   const QString Caption;
@@ -72,6 +76,23 @@ QIcon FolderPictures(const std::vector<QPixmap>& pictures) {
   QIcon icon(pictures[0]);
   icon.addPixmap(pictures[1], QIcon::Selected);
   return icon;
+}
+
+// An icon with the arrow of a shortcut in its lower left corner, as a link shows.
+QIcon LinkPicture(const QIcon& file) {
+  QPixmap picture(16, 16);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  file.paint(&painter, picture.rect());
+  painter.fillRect(0, 8, 8, 8, Qt::white);
+  painter.setPen(Qt::black);
+  painter.drawRect(0, 8, 7, 7);
+  // Up and to the right, with its head in the corner.
+  painter.drawLine(2, 13, 5, 10);
+  painter.drawLine(3, 10, 5, 10);
+  painter.drawLine(5, 10, 5, 12);
+  painter.end();
+  return QIcon(picture);
 }
 
 }  // namespace
@@ -124,6 +145,17 @@ void TListingLoad::AddListingEntry() {
     if (Node && Folders.insert(name).second) NewFolders.append(new TRemoteItem(name, FolderIcon));
     return;
   }
+  if (state.EntryIsLink) {
+    // What a link leads to is unknown until it is opened, so its name's type
+    // says nothing; and typing a name without an extension is slow.
+    if (LinkIcon.isNull()) LinkIcon = LinkPicture(QFileIconProvider().icon(QAbstractFileIconProvider::File));
+    auto* link = new TRemoteItem(name, state.EntrySize, state.EntryDate, LinkIcon, state.EntryTime);
+    link->Link = true;
+    link->setToolTip(0, QString::fromUtf8("A link: a double click or Enter opens the folder it leads to, or "
+                                          "downloads the file"));
+    NewFiles.append(link);
+    return;
+  }
   // The icon of the name's type; the file need not exist here.
   platform::SHFILEINFOA info;
   platform::SHGetFileInfoA(name, 0, &info, sizeof info,
@@ -131,7 +163,20 @@ void TListingLoad::AddListingEntry() {
                                platform::SHGFI_USEFILEATTRIBUTES);
   const auto [icon, added] = FileIcons.try_emplace(info.iIcon);
   if (added && Form.ImageListSmall) icon->second = Form.ImageListSmall->Icon(info.iIcon);
-  NewFiles.append(MakeListItem(name, state.EntrySize, state.EntryDate, icon->second, state.EntryTime));
+  NewFiles.append(new TRemoteItem(name, state.EntrySize, state.EntryDate, icon->second, state.EntryTime));
+}
+
+bool IsRemoteLink(const QTreeWidgetItem* Item) {
+  const auto* item = dynamic_cast<const TRemoteItem*>(Item);
+  return item && item->Link;
+}
+
+QTreeWidgetItem* RemoteFolderNode(TTransferForm& Form, QTreeWidgetItem* Node, const std::string& Name) {
+  for (int i = 0; i < Node->childCount(); ++i)
+    if (RemoteName(Node->child(i)) == Name) return Node->child(i);
+  auto* folder = new TRemoteItem(Name, FolderPictures(Form.TreeImageList));
+  Node->addChild(folder);
+  return folder;
 }
 
 QTreeWidgetItem* MakeListItem(const std::string& name, const std::string& size, const std::string& date,

@@ -57,6 +57,7 @@ class TListingLoad {
   QIcon FolderIcon;
   std::unordered_set<std::string> Folders;  // Node's children, by name
   std::map<int, QIcon> FileIcons;           // by system icon index
+  QIcon LinkIcon;                           // made for the first link
   QList<QTreeWidgetItem*> NewFiles;
   QList<QTreeWidgetItem*> NewFolders;
   bool ListSorted;
@@ -83,6 +84,14 @@ QTreeWidgetItem* CopyListItem(const QTreeWidgetItem* Item);
 // The name of a remote tree node or list item as the server listed it, byte
 // for byte (the text shown differs for names that are not UTF-8).
 std::string RemoteName(const QTreeWidgetItem* Item);
+
+// An item of the remote list that the listing gave as a link: its icon
+// carries a shortcut's arrow. Whether it leads to a folder or a file only
+// opening it tells.
+bool IsRemoteLink(const QTreeWidgetItem* Item);
+
+// The folder node Name below Node: Node's child of that name, added when it has none.
+QTreeWidgetItem* RemoteFolderNode(TTransferForm& Form, QTreeWidgetItem* Node, const std::string& Name);
 
 // Puts a folder node renamed on the server in its place under the new name,
 // with its subfolders and its mark of a listing; returns the new node.

@@ -10,6 +10,7 @@
 #include "platform/Icons.h"
 #include "session/LocalNames.h"
 #include "windows/ColumnSort.h"
+#include "windows/FileActions.h"
 #include "windows/Katalogstyrning.h"
 #include "windows/LoginForm.h"
 #include "windows/Transferunit.h"
@@ -84,4 +85,6 @@ void TTransferForm::LocalListViewDblClick() {
   Form1->OpenWithShell(LocalDirTree->GetSelectedPath() + RemoteName(selected.front()));
 }
 
-void TTransferForm::RemoteListViewDblClick() {}
+void TTransferForm::RemoteListViewDblClick() {
+  if (FileActions) FileActions->OpenRemoteLink();
+}

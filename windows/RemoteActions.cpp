@@ -87,6 +87,40 @@ void TFileActions::DownloadSelected() {
   Form.RemoteListViewDragDrop(Form.LocalListView, Form.RemoteListView);
 }
 
+void TFileActions::OpenRemoteLink() {
+  const QTreeWidgetItem* item = Form.RemoteListView->currentItem();
+  if (!RemoteReady() || !item || !IsRemoteLink(item)) return;
+  const QPersistentModelIndex node = Form.RemoteTreeView->currentIndex();
+  const std::string name = RemoteName(item);
+  const std::string path = JoinRemote(RemotePathOf(Form.RemoteTreeView->currentItem()), name);
+  session::FlagHold acting(Acting);
+  session::SessionState& state = Form.State();
+  state.LastErrorCode = 0;
+  TForm1& login = *Form.LoginForm();
+  switch (login.Session->OpenLink(path)) {
+    case session::FtpSession::LinkTarget::Folder: {
+      if (!node.isValid()) return;
+      QTreeWidgetItem* folder = RemoteFolderNode(Form, Form.RemoteTreeView->itemFromIndex(node), name);
+      {
+        // Listed already: selected without being listed again.
+        session::FlagHold listing(state.ListingActive);
+        Form.RemoteTreeView->setCurrentItem(folder);
+      }
+      LoadListingFile(Form, folder);
+      return;
+    }
+    case session::FtpSession::LinkTarget::File:
+      // The download takes the name below the folder the tree shows: the one
+      // the link was listed in, unless the user chose another meanwhile.
+      if (!node.isValid() || Form.RemoteTreeView->currentIndex() != node) return;
+      login.FileQueue = {name};
+      login.DownloadAll();
+      return;
+    case session::FtpSession::LinkTarget::Failed:
+      return;
+  }
+}
+
 void TFileActions::RenameRemoteFile() {
   const std::vector<std::string> names = SelectedNames(Form.RemoteListView);
   if (!RemoteReady() || names.size() != 1) return;

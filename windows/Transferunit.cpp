@@ -175,7 +175,9 @@ void TTransferForm::BindHandlers() {
   LocalDirTreeChange();
   connect(LocalListView, &QTreeWidget::itemDoubleClicked, this,
           [this] { platform::RunGuarded([this] { LocalListViewDblClick(); }); });
-  connect(RemoteListView, &QTreeWidget::itemDoubleClicked, this, [this] { RemoteListViewDblClick(); });
+  // Opening a link waits for the server: it runs once the click's own handling has returned.
+  connect(RemoteListView, &QTreeWidget::itemDoubleClicked, this,
+          [this] { platform::RunGuardedLater(this, [this] { RemoteListViewDblClick(); }); });
   for (TFileListView* list : {RemoteListView, LocalListView}) {
     list->OnDragOver = [this](QObject* Sender, QObject* Source, bool& Accept) {
       RemoteListViewDragOver(Sender, Source, Accept);

@@ -61,6 +61,7 @@ class TTransferForm : public QMainWindow, public Ui::TTransferForm {
   void LocalDirTreeChange();
   // Opens the first selected local file with its program.
   void LocalListViewDblClick();
+  // Opens the remote list's current item where it is a link.
   void RemoteListViewDblClick();
   // A drag over a list, from Source: accepted from the other side's list or tree.
   void RemoteListViewDragOver(QObject* Sender, QObject* Source, bool& Accept);

@@ -34,7 +34,8 @@ TEST(KavoGet, ServerTextIsPrintedWithItsControlCharactersEscaped) {
   // and a C1 control (CSI in UTF-8).
   peers::FakeFtpServer server;
   server.Reply("220 \x1b[2J\x1b]0;owned\x07 Ready \xc2\x9b" "31m").Expect("USER anonymous").Reply("331 Password")
-      .ExpectPrefix("PASS ").Reply("230 In \xc3\xa9t\xc3\xa9").Expect("CWD /").Reply("250 Ok").Expect("TYPE I")
+      .ExpectPrefix("PASS ").Reply("230 In \xc3\xa9t\xc3\xa9").Expect("FEAT").Reply("211 No extensions")
+      .Expect("CWD /").Reply("250 Ok").Expect("TYPE I")
       .Reply("200 Ok").Expect("SIZE f.txt").Reply("550 No such file").ExpectPrefix("PORT 127,0,0,1,").Reply("200 Ok")
       .Expect("RETR f.txt")
       .Reply("550 \x1b[31mNo such file").Expect("QUIT").Reply("221 Bye");
@@ -62,7 +63,7 @@ TEST(KavoGet, PassiveBeforeTheUrlMakesTheClientConnectForTheData) {
   peers::FakeFtpServer server;
   const std::string epsv = "229 Entering Extended Passive Mode (|||" + std::to_string(server.PassivePort()) + "|)";
   server.Reply("220 Ready").Expect("USER anonymous").Reply("331 Password").ExpectPrefix("PASS ").Reply("230 In")
-      .Expect("CWD /").Reply("250 Ok").Expect("TYPE I").Reply("200 Ok").Expect("SIZE f.txt").Reply("213 12")
+      .Expect("FEAT").Reply("211 No extensions").Expect("CWD /").Reply("250 Ok").Expect("TYPE I").Reply("200 Ok").Expect("SIZE f.txt").Reply("213 12")
       .Expect("EPSV").Reply(epsv)
       .Expect("RETR f.txt").Reply("150 Opening").AcceptData().SendData("passive data").CloseData()
       .Reply("226 Done").Expect("QUIT").Reply("221 Bye");
@@ -133,7 +134,8 @@ TEST(KavoGet, AUrlWithoutAPasswordTakesTheLoginOfTheUsersNetrc) {
     SCOPED_TRACE(c.user);
     peers::FakeFtpServer server;
     server.Reply("220 Ready").Expect(std::string("USER ") + c.user).Reply("331 Password")
-        .Expect(std::string("PASS ") + c.password).Reply("230 In").Expect("CWD /").Reply("250 Ok")
+        .Expect(std::string("PASS ") + c.password).Reply("230 In").Expect("FEAT").Reply("211 No extensions")
+        .Expect("CWD /").Reply("250 Ok")
         .Expect("TYPE I").Reply("200 Ok").Expect("SIZE f.txt").Reply("213 2").ExpectPrefix("PORT 127,0,0,1,")
         .Reply("200 Ok").Expect("RETR f.txt").Reply("150 Opening").ConnectData().SendData("ok").CloseData()
         .Reply("226 Done").Expect("QUIT").Reply("221 Bye");
@@ -156,7 +158,7 @@ TEST(KavoGet, UnderAFileSizeLimitTheWriteFailsAndTheFileItReplacesStays) {
   const std::string data(20000, 'd');
   peers::FakeFtpServer server;
   server.Reply("220 Ready").Expect("USER anonymous").Reply("331 Password").ExpectPrefix("PASS ").Reply("230 In")
-      .Expect("CWD /").Reply("250 Ok").Expect("TYPE I").Reply("200 Ok").Expect("SIZE f.bin")
+      .Expect("FEAT").Reply("211 No extensions").Expect("CWD /").Reply("250 Ok").Expect("TYPE I").Reply("200 Ok").Expect("SIZE f.bin")
       .Reply("213 20000").ExpectPrefix("PORT 127,0,0,1,").Reply("200 Ok").Expect("RETR f.bin")
       .Reply("150 Opening").ConnectData().SendData(data).CloseData().Reply("226 Done").Expect("QUIT")
       .Reply("221 Bye");
@@ -203,7 +205,7 @@ class KavoGetTls : public ::testing::Test {
   // The rest of an explicit session after the certificate was accepted: the log-in and the download of f.txt.
   static void Download(FakeFtpServer& server) {
     server.Expect("USER anna").Reply("331 Password").Expect("PASS Secret-9").Reply("230 In").Expect("PBSZ 0")
-        .Reply("200 Ok").Expect("PROT P").Reply("200 Ok").Expect("CWD /").Reply("250 Ok").Expect("TYPE I")
+        .Reply("200 Ok").Expect("PROT P").Reply("200 Ok").Expect("FEAT").Reply("211 No extensions").Expect("CWD /").Reply("250 Ok").Expect("TYPE I")
         .Reply("200 Ok").Expect("SIZE f.txt").Reply("213 14").Expect("EPSV")
         .Reply("229 Entering Extended Passive Mode (|||" + std::to_string(server.PassivePort()) + "|)")
         .Expect("RETR f.txt").Reply("150 Opening").AcceptData().SecureData().SendData("encrypted data").CloseData()
@@ -380,7 +382,8 @@ TEST_P(KavoGetTree, ATreeComesDownWholeIntoTheFolderGivenAndAgainLeavesWhatIsThe
     tree[QString("d%1/sub/f%2.bin").arg(i % 3).arg(i)] = std::string(1000 + i * 37, static_cast<char>('a' + i % 26));
   tree["top.txt"] = "top\r\n";
   for (const auto& [path, bytes] : tree) ASSERT_TRUE(server->WriteFile("pub/" + path, QByteArray::fromStdString(bytes)));
-  ASSERT_TRUE(QFile::link("d0", QDir(server->Root()).filePath("pub/loop")));
+  // A link back up: left out whether the server lists it as a link or as the folder it leads to.
+  ASSERT_TRUE(QFile::link(".", QDir(server->Root()).filePath("pub/loop")));
   QTemporaryDir dir;
   const QString url = QString("ftp://%1:%2@127.0.0.1:%3/pub/")
                           .arg(QString::fromStdString(server->UserName()), QString::fromStdString(server->Password()))
@@ -399,7 +402,7 @@ TEST_P(KavoGetTree, ATreeComesDownWholeIntoTheFolderGivenAndAgainLeavesWhatIsThe
     const std::string out = kavoGet.readAllStandardOutput().toStdString();
     EXPECT_EQ(kavoGet.exitCode(), run.exitCode) << kavoGet.readAllStandardError().toStdString();
     EXPECT_NE(out.find(std::string(run.summary) + "\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("Not followed: /pub/loop (a link to a folder)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Not followed: /pub/loop ("), std::string::npos) << out;
     EXPECT_TRUE(FilesBelow(dir.filePath("into")) == tree);
   }
 }

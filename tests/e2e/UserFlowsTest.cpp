@@ -141,7 +141,7 @@ TEST_F(UserFlow, BrowseThenDownloadAndUploadByDragging) {
   Write(docs + "a-large.txt", QByteArray(100, 'a'), 3);
   Write(docs + "b-small.txt", QByteArray(8, 'b'), 2 * 365);
   Write(docs + "c-mid.txt", QByteArray(10, 'c'), 60);
-  // A link to a file, listed as "link-to-notes -> notes.txt".
+  // A link to a file, which the demo server lists (with MLSD) as the file it leads to.
   std::filesystem::create_symlink("notes.txt", (docs + "link-to-notes").toStdString());
   // The user's own files, in the folder the site starts in.
   Write(LocalPath("downloads/Mixed Case.TXT"), "Names keep their case.\n");
@@ -172,7 +172,7 @@ TEST_F(UserFlow, BrowseThenDownloadAndUploadByDragging) {
   ASSERT_TRUE(See("the files of docs again", showsFiles(docsFiles)));
 
   // Sorting by a column's header, both ways: sizes as numbers, dates in time order.
-  const QStringList bySize{"empty.txt", "b-small.txt", "link-to-notes", "c-mid.txt", "a-large.txt", "notes.txt"};
+  const QStringList bySize{"empty.txt", "b-small.txt", "c-mid.txt", "a-large.txt", "link-to-notes", "notes.txt"};
   const QStringList byDate{"b-small.txt", "c-mid.txt", "a-large.txt"};
   const auto sortedAs = [](const QStringList& names, const QStringList& order) {
     return [names, order](const ProgramScreen& s) { return Order(RemoteFiles(s), names) == order; };

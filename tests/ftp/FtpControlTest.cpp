@@ -80,7 +80,7 @@ TEST(FtpReplyParsing, IntegersQuotedStringsAndReplyLines) {
 TEST(FtpControl, MultiLineRepliesAreJudgedOnTheirLastLine) {
   FakeFtpServer server;
   server.Reply("220-Hello").Reply("220 Ready").Expect("USER anna")
-      .Send("230-Welcome\r\n230-Rules\r\n230 Logged in\r\n");
+      .Send("230-Welcome\r\n230-Rules\r\n230 Logged in\r\n").Expect("FEAT").Reply("211 No extensions");
   server.Start();
   FtpTestClient c;
   c.UseServer(server.Port());
@@ -89,18 +89,17 @@ TEST(FtpControl, MultiLineRepliesAreJudgedOnTheirLastLine) {
   EXPECT_TRUE(c->Connect());
   ASSERT_TRUE(c.WaitEnds(1));
   EXPECT_EQ(c.ends[0].error, 0);
-  EXPECT_EQ(responses, 5);
+  EXPECT_EQ(responses, 6);
   EXPECT_EQ(c.log, (Lines{"< 220-Hello", "< 220 Ready", "> USER anna", "< 230-Welcome", "< 230-Rules",
-                          "< 230 Logged in"}))
+                          "< 230 Logged in", "> FEAT", "< 211 No extensions"}))
       << "230 to USER: no PASS";
-  EXPECT_EQ(c->LastResponse(), "230 Logged in");
   ASSERT_TRUE(server.WaitDone());
 }
 
 TEST_F(FtpSession, RepliesSplitAcrossReadsAndSeveralInOneRead) {
   server.Send("22").Pause(50).Send("0 Re").Pause(50).Send("ady\r\n").Expect("USER anna")
       .Send("331 Password\r\n").Expect("PASS secret").Send("\r\nfoo bar\r\n 230 no\r\n230 In\r\n")
-      .Expect("PWD").Send("257 \"/a\"\"b\" is current\r\n200 stray\r\n");
+      .Expect("FEAT").Send("211 No extensions\r\n").Expect("PWD").Send("257 \"/a\"\"b\" is current\r\n200 stray\r\n");
   Connect();
   EXPECT_TRUE(c->Pwd());
   EXPECT_EQ(c->DirResult(), "/a\"b");
@@ -246,7 +245,7 @@ TEST_F(FtpSession, LineBreaksInArgumentsAreRefusedBeforeAnythingIsSent) {
   c->SetHostDirName("x\r\nRMD y");
   EXPECT_THROW(c->DirectoryAsync(), FtpException) << "refused at the start of the sequence";
   peers::Settle(200);
-  EXPECT_EQ(server.Commands(), (Lines{"USER anna", "PASS secret"}));
+  EXPECT_EQ(server.Commands(), (Lines{"USER anna", "PASS secret", "FEAT"}));
   EXPECT_EQ(c->State(), TFtpClientState::ftpStateReady);
   // The refusal of a password names the command, never a part of the password.
   FtpTestClient unconnected;
@@ -264,7 +263,7 @@ TEST_F(FtpSession, LineBreaksInArgumentsAreRefusedBeforeAnythingIsSent) {
 TEST_F(FtpSession, LinesEndingInLfAloneOrHoldingANulAreRead) {
   using namespace std::string_literals;
   server.Send("220 Ready\n").Expect("USER anna").Send("331 Password\n").Expect("PASS secret").Send("230 In\n")
-      .Expect("PWD").Send("257 \"/x\" is\0 current\r\n"s);
+      .Expect("FEAT").Send("211 No extensions\n").Expect("PWD").Send("257 \"/x\" is\0 current\r\n"s);
   Connect();
   EXPECT_TRUE(c->Pwd());
   EXPECT_EQ(c->DirResult(), "/x");
@@ -296,7 +295,7 @@ TEST(FtpControl, RepliesThatBreakTheProtocolEndTheSessionAndTheRequestAtOnce) {
     SCOPED_TRACE(k.what);
     FakeFtpServer server;
     server.Reply("220 Ready").Expect("USER anna").Reply("331 Password").Expect("PASS secret").Reply("230 In")
-        .Expect("PWD").Send(k.reply);
+        .Expect("FEAT").Reply("211 No extensions").Expect("PWD").Send(k.reply);
     server.Start();
     FtpTestClient c;
     c.UseServer(server.Port());

@@ -33,7 +33,8 @@ const std::string kResetText = "Connection reset by peer (Winsock error #10054)"
 
 TEST(FtpServerCloses, TheRequestThatRunsEndsAtOnce) {
   const auto logIn = [](FakeFtpServer& s) -> FakeFtpServer& {
-    return s.Reply("220 Ready").Expect("USER anna").Reply("331 Password").Expect("PASS secret").Reply("230 In");
+    return s.Reply("220 Ready").Expect("USER anna").Reply("331 Password").Expect("PASS secret").Reply("230 In")
+        .Expect("FEAT").Reply("211 No extensions");
   };
   struct Case {
     const char* what;
@@ -136,7 +137,7 @@ TEST_F(FtpFailure, AbortingACommandEndsItWith426) {
   LogIn().Expect("PWD");
   Connect();
   c->PwdAsync();
-  ASSERT_TRUE(peers::WaitUntil([&] { return server.Commands().size() == 3; }));
+  ASSERT_TRUE(peers::WaitUntil([&] { return server.Commands().size() == 4; }));
   c->AbortAsync();
   ASSERT_TRUE(c.WaitEnds(2));
   EXPECT_EQ(c.events.back(), "done PwdAsync 426");

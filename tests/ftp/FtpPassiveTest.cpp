@@ -215,7 +215,8 @@ TEST(FtpPassiveTimeout, AServerSilentAfterACommandFailsWithTheTimeoutAndNotBefor
   };
   for (const auto& script : silentAfter) {
     FakeFtpServer server;
-    server.Reply("220 Ready").Expect("USER anna").Reply("331 Password").Expect("PASS secret").Reply("230 In");
+    server.Reply("220 Ready").Expect("USER anna").Reply("331 Password").Expect("PASS secret").Reply("230 In")
+        .Expect("FEAT").Reply("211 No extensions");
     script(server);
     server.Start();
     FtpTestClient c;

@@ -78,9 +78,10 @@ class FtpTestClient {
 // A client and a scripted server that logs it in as anna/secret.
 class FtpScriptedSession : public ::testing::Test {
  protected:
+  // The log-in and the question for features, which a connect asks after it.
   peers::FakeFtpServer& LogIn() {
     return server.Reply("220 Ready").Expect("USER anna").Reply("331 Password").Expect("PASS secret")
-        .Reply("230 In");
+        .Reply("230 In").Expect("FEAT").Reply("211 No extensions");
   }
   // Starts the script and connects; the connect is the first request that ends.
   void Connect() {

@@ -38,11 +38,12 @@ int CountLogged(const FtpTestClient& c, const std::string& prefix) {
       std::count_if(c.log.begin(), c.log.end(), [&](const std::string& l) { return l.starts_with(prefix); }));
 }
 
-// Explicit TLS: AUTH TLS, the handshake, USER and PASS inside it, PBSZ and PROT.
+// Explicit TLS: AUTH TLS, the handshake, USER and PASS inside it, PBSZ and
+// PROT, then the question for features.
 FakeFtpServer& ExplicitLogIn(FakeFtpServer& server) {
   return server.Reply("220 Ready").Expect("AUTH TLS").Reply("234 Go ahead").StartTls().Expect("USER anna")
       .Reply("331 Password").Expect("PASS secret").Reply("230 In").Expect("PBSZ 0").Reply("200 PBSZ=0")
-      .Expect("PROT P").Reply("200 Protection level set to P");
+      .Expect("PROT P").Reply("200 Protection level set to P").Expect("FEAT").Reply("211 No extensions");
 }
 
 class FtpTls : public FtpFileSession {
@@ -108,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, FtpTlsModes, ::testing::Values(Mode::Active, Mod
 
 TEST_F(FtpTls, ImplicitSessionShakesHandsBeforeTheWelcome) {
   server.StartTls().Reply("220 Ready").Expect("USER anna").Reply("331 Password").Expect("PASS secret")
-      .Reply("230 In").Expect("PBSZ 0").Reply("200 Ok").Expect("PROT P").Reply("200 Ok");
+      .Reply("230 In").Expect("PBSZ 0").Reply("200 Ok").Expect("PROT P").Reply("200 Ok").Expect("FEAT")
+      .Reply("211 No extensions");
   ASSERT_TRUE(ConnectWith(TFtpEncryption::ftpTlsImplicit)) << c->ErrorMessage();
   ASSERT_TRUE(server.WaitDone());
   EXPECT_TRUE(c->DataEncrypted());
@@ -128,8 +130,8 @@ TEST_F(FtpTls, RefusalsOfEncryptionEndARequiringConnectBeforeThePasswordAndAreNo
   const auto refuseAuth = [](FakeFtpServer& s) {
     s.Reply("220 Plain only").Expect("AUTH TLS").Reply("500 AUTH not understood");
   };
-  const auto refuseProt = [](FakeFtpServer& s) {
-    s.Reply("220 Ready").Expect("AUTH TLS").Reply("234 Go ahead").StartTls().Expect("USER anna")
+  const auto refuseProt = [](FakeFtpServer& s) -> FakeFtpServer& {
+    return s.Reply("220 Ready").Expect("AUTH TLS").Reply("234 Go ahead").StartTls().Expect("USER anna")
         .Reply("331 Password").Expect("PASS secret").Reply("230 In").Expect("PBSZ 0").Reply("200 Ok")
         .Expect("PROT P").Reply("534 Data protection refused");
   };
@@ -139,7 +141,8 @@ TEST_F(FtpTls, RefusalsOfEncryptionEndARequiringConnectBeforeThePasswordAndAreNo
       {"TLS if offered, AUTH refused", TFtpEncryption::ftpTlsIfOffered,
        [&](FakeFtpServer& s) {
          refuseAuth(s);
-         s.Expect("USER anna").Reply("331 Password").Expect("PASS secret").Reply("230 In");
+         s.Expect("USER anna").Reply("331 Password").Expect("PASS secret").Reply("230 In").Expect("FEAT")
+             .Reply("211 No extensions");
        },
        true, "", "! The server does not offer TLS: the session goes on unencrypted"},
       {"implicit TLS required, the server speaks plain text", TFtpEncryption::ftpTlsImplicit,
@@ -147,7 +150,8 @@ TEST_F(FtpTls, RefusalsOfEncryptionEndARequiringConnectBeforeThePasswordAndAreNo
       {"explicit TLS required, PROT P refused", TFtpEncryption::ftpTlsExplicit, refuseProt, false,
        "Encryption is required, but the server refused to encrypt the data connections: 534 Data protection refused",
        ""},
-      {"TLS if offered, PROT P refused", TFtpEncryption::ftpTlsIfOffered, refuseProt, true, "",
+      {"TLS if offered, PROT P refused", TFtpEncryption::ftpTlsIfOffered,
+       [&](FakeFtpServer& s) { refuseProt(s).Expect("FEAT").Reply("211 No extensions"); }, true, "",
        "! The server does not encrypt data connections: files and listings go unencrypted"},
   };
   for (const Case& k : cases) {
@@ -190,7 +194,7 @@ class FtpTlsCertificates : public FtpTls {
 TEST_F(FtpTlsCertificates, ACertificateTheAuthoritiesDoNotVouchForIsRefusedUnlessTheHandlerTrustsIt) {
   ScriptUpToTheQuestion();
   server.Expect("USER anna").Reply("331 Password").Expect("PASS secret").Reply("230 In").Expect("PBSZ 0")
-      .Reply("200 Ok").Expect("PROT P").Reply("200 Ok");
+      .Reply("200 Ok").Expect("PROT P").Reply("200 Ok").Expect("FEAT").Reply("211 No extensions");
   c->OnCertificateCheck = [&](QObject*, const TFtpCertificateQuestion& q, TFtpCertificateTrust& trust) {
     questions.push_back(q);
     EXPECT_EQ(trust, TFtpCertificateTrust::ftpTrustCancel) << "the default answer for a certificate with a problem";
@@ -280,7 +284,7 @@ TEST_F(FtpTlsCertificates, WhatEndsTheSessionWhileTheQuestionWaitsFailsTheConnec
 TEST_F(FtpTlsCertificates, TheTimeLimitStartsAgainOnceThePersonHasAnswered) {
   ScriptUpToTheQuestion();
   server.Expect("USER anna").Reply("331 Password").Expect("PASS secret").Reply("230 In").Expect("PBSZ 0")
-      .Reply("200 Ok").Expect("PROT P").Reply("200 Ok");
+      .Reply("200 Ok").Expect("PROT P").Reply("200 Ok").Expect("FEAT").Reply("211 No extensions");
   c->SetTimeout(1);
   c->OnCertificateCheck = [&](QObject*, const TFtpCertificateQuestion&, TFtpCertificateTrust& trust) {
     peers::Settle(1500);

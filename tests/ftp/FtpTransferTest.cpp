@@ -287,7 +287,8 @@ TEST_F(FtpTransfer, AbortMidTransferEndsTheSequenceWith426) {
 }
 
 TEST_F(FtpTransfer, SequenceSkipsEmptyCwdAndRestoresTheReplyBeforeQuit) {
-  server.Reply("220 Ready").Expect("USER anna").Reply("230 No password needed").Expect("TYPE I")
+  server.Reply("220 Ready").Expect("USER anna").Reply("230 No password needed").Expect("FEAT")
+      .Reply("211 No extensions").Expect("TYPE I")
       .Reply("200 Type I").ExpectPrefix("PORT 127,0,0,1,").Reply("200 Port ok").Expect("RETR r")
       .Reply("150 Opening").ConnectData().SendData("r").CloseData().Reply("226 Transfer complete")
       .Expect("QUIT").Reply("221 Bye");
@@ -318,7 +319,7 @@ TEST_F(FtpTransfer, RefusedCwdEndsTheSequenceAndKeepsTheSessionOpen) {
   EXPECT_EQ(c.ends[0].error, 550);
   EXPECT_EQ(c->ErrorMessage(), "550 No such directory");
   peers::Settle(200);
-  EXPECT_EQ(server.Commands(), (Lines{"USER anna", "PASS secret", "CWD /nope"}));
+  EXPECT_EQ(server.Commands(), (Lines{"USER anna", "PASS secret", "FEAT", "CWD /nope"}));
   EXPECT_TRUE(c->ControlConnected());
   ASSERT_TRUE(server.WaitDone());
 }
@@ -327,7 +328,7 @@ TEST_F(FtpTransfer, SingleCommandsSendTheirLinesAndKeepTheirResults) {
   Session();  // PORT is never sent here; the script stops after the last command below
   FakeFtpServer other;
   other.Reply("220 Ready").Expect("USER anna").Reply("331 Password").Expect("PASS secret").Reply("230 In")
-      .Expect("TYPE I").Reply("200 I").Expect("TYPE A").Reply("200 A")
+      .Expect("FEAT").Reply("211 No extensions").Expect("TYPE I").Reply("200 I").Expect("TYPE A").Reply("200 A")
       .Expect("SIZE big.iso").Reply("213 5000000000").Expect("SIZE gone").Reply("550 No")
       .Expect("MKD d").Reply("250 Made").Expect("RMD d").Reply("250 Removed").Expect("DELE f").Reply("257 ok")
       .Expect("RNFR old").Reply("350 Go on").Expect("RNTO new").Reply("250 Renamed").Expect("CDUP")

@@ -316,6 +316,39 @@ QImage FileActionMenus() {
   return Arranged(menus, Qt::Horizontal);
 }
 
+// The transfer window's remote views filled from an MLSD listing with links
+// in it, which show the arrow of a shortcut, sorted by date.
+QImage RemoteLinks() {
+  QTemporaryDir temp;
+  UseSampleDrives(temp);
+  qputenv("XDG_RUNTIME_DIR", temp.path().toUtf8());  // the listing file goes there
+  session::SessionState state;
+  TTransferForm form(state);
+  form.resize(931, 649);
+  form.show();
+  form.Timer1.stop();
+  auto* root = new QTreeWidgetItem(form.RemoteTreeView, {"ftp.example.com"});
+  state.RemoteRoot = root;
+  QFile listing(temp.path() + "/KavosFTP-tmp/" + kListingFileName);
+  if (!listing.open(QIODevice::WriteOnly)) return {};
+  listing.write("type=cdir;modify=20240314123000; /\r\n"
+                "type=dir;modify=20240314123000; pub\r\n"
+                "type=dir;modify=20231101080000; incoming\r\n"
+                "type=OS.unix=symlink;size=3;modify=20240310090000; latest\r\n"
+                "type=OS.unix=slink:;size=9;modify=20240301101500; README.link\r\n"
+                "type=file;size=1234;modify=19990314123000; README\r\n"
+                "type=file;size=88;modify=20240312170200; read me.txt\r\n"
+                "type=file;size=41943040;modify=20240313063000; kavo-1.01.zip\r\n");
+  listing.close();
+  state.ListingMlsd = true;
+  LoadListingFile(form, root);
+  root->setExpanded(true);
+  form.RemoteTreeView->setCurrentItem(root);
+  form.RemoteListView->sortByColumn(2, Qt::DescendingOrder);
+  QApplication::processEvents();
+  return form.grab().toImage();
+}
+
 const struct {
   const char* name;
   std::function<QImage()> draw;
@@ -328,6 +361,7 @@ const struct {
     {"login", Login},
     {"transfer", Transfer},
     {"file-actions", FileActionMenus},
+    {"remote-links", RemoteLinks},
     {"certificate", CertificateQuestions},
 };
 

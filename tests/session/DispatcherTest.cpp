@@ -31,7 +31,7 @@ Lines Shown(const testsupport::RecordingSessionView& view) {
 }  // namespace
 
 TEST_F(SessionLogic, AConnectRunsTheChainThatTheUsersChoicesAsk) {
-  const Lines logIn = {"> USER anna", "> PASS ??????", "Done (request=ConnectAsync  error code=0)"};
+  const Lines logIn = {"> USER anna", "> PASS ??????", "> FEAT", "Done (request=ConnectAsync  error code=0)"};
   const Lines listing = {"> TYPE A", "Done (request=TypeSetAsync  error code=0)", "> PORT", "> LIST",
                          "Done (request=DirAsync  error code=0)"};
   const Lines pwd = {"> PWD", "Done (request=PwdAsync  error code=0)"};
@@ -100,7 +100,7 @@ TEST_F(SessionLogic, EachFailureIsRecordedShownAndReportedAsItsCodeAsks) {
     lone.Connect(server.Port(), "anna", "secret", "/pub");
     ASSERT_TRUE(server.WaitDone());
 
-    EXPECT_EQ(lone.Dialogue()[4], "Done (request=CwdAsync  error code=" + std::to_string(c.code) + ")");
+    EXPECT_EQ(lone.Dialogue()[5], "Done (request=CwdAsync  error code=" + std::to_string(c.code) + ")");
     EXPECT_EQ(lone.Dialogue().back(), "Done (request=PwdAsync  error code=0)");
     EXPECT_EQ(lone.view.Of("error"), Lines{c.reply});
     EXPECT_EQ(lone.state.LastErrorCode, c.code) << "recorded until something resets it";
@@ -141,7 +141,7 @@ TEST_F(SessionLogic, ATransferOutsideARunEndsInTheListingStepOrBringsTheWindowFo
     Lines shown;     // besides the log, after the transfer's start
   } cases[] = {
       {"an upload, listed", true, true,
-       {"> TYPE A", "Done (request=TypeSetAsync  error code=0)", "> PORT", "> LIST",
+       {"> TYPE A", "Done (request=TypeSetAsync  error code=0)", "> PORT", "> MLSD",
         "Done (request=DirAsync  error code=0)"},
        {"front"}},
       {"an upload, not listed", true, false, {}, {"front"}},
@@ -202,5 +202,52 @@ TEST_F(SessionLogic, AFolderIsListedIntoTheListingFileAndAFailureOnTheWaySaysSo)
     if (c.listed) {
       EXPECT_EQ(ReadFileText(LocalPath("ftpdir.txt")), kListing);
     }
+  }
+}
+
+TEST_F(SessionLogic, ALinkIsOpenedByChangingIntoIt) {
+  using Target = session::FtpSession::LinkTarget;
+  const struct {
+    const char* what;
+    const char* cwdReply;
+    Target target;
+    std::uint16_t recorded;  // LastErrorCode afterwards
+    Lines messages;
+  } cases[] = {
+      {"a folder: changed into and listed", "250 Changed", Target::Folder, 0, {}},
+      {"a file: the change refused, which is no failure", "550 Not a directory", Target::File, 0, {}},
+      {"another failure is one", "530 Not logged in", Target::Failed, 530, {"Error =  (530 Not logged in)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDialogs().Clear();
+    FakeFtpServer server;
+    ScriptLogIn(server).Expect("PWD").Reply("257 \"/\"").Expect("CWD /pub/link").Reply(c.cwdReply);
+    // Unless it is a file, the chain goes on as for any folder.
+    if (c.target != Target::File) {
+      server.Expect("PWD").Reply("257 \"/pub/link\"");
+      ScriptListing(server, kListing);
+    }
+    if (c.target == Target::File) server.Expect("CWD /gone").Reply("550 No such folder").Expect("PWD").Reply("257 \"/\"");
+    server.Start();
+    QFile::remove(QString::fromStdString(LocalPath("ftpdir.txt")));
+    LoneSession lone;
+    lone.view.choices.DirectoryListings = false;
+    lone.Connect(server.Port());
+    lone.view.Events.clear();
+
+    EXPECT_EQ(lone.session.OpenLink("/pub/link"), c.target);
+    EXPECT_EQ(lone.state.LastErrorCode, c.recorded);
+    EXPECT_EQ(TestDialogs().Messages(), c.messages);
+    EXPECT_EQ(lone.view.Of("error").empty(), c.recorded == 0);
+    EXPECT_EQ(ReadFileText(LocalPath("ftpdir.txt")), c.target == Target::File ? "<missing>" : kListing);
+    EXPECT_FALSE(lone.state.ListingActive);
+    // The next change of folder is an ordinary one again: a refusal is a failure.
+    if (c.target == Target::File) {
+      lone.client.SetHostDirName("/gone");
+      lone.client.Cwd();
+      EXPECT_EQ(lone.state.LastErrorCode, 550);
+    }
+    ASSERT_TRUE(server.WaitDone());
   }
 }

@@ -44,9 +44,11 @@ FakeFtpServer& ExplicitLogIn(FakeFtpServer& server) {
       .Expect("PROT P").Reply("200 Ok");
 }
 
-// The rest of a connect with "Directory Listings" off, and the end of the session.
+// The question for features, the rest of a connect with "Directory Listings"
+// off, and the end of the session.
 FakeFtpServer& AfterLogIn(FakeFtpServer& server) {
-  return server.Expect("PWD").Reply("257 \"/\"").Expect("QUIT").Reply("221 Bye");
+  return server.Expect("FEAT").Reply("211 No extensions").Expect("PWD").Reply("257 \"/\"").Expect("QUIT")
+      .Reply("221 Bye");
 }
 
 class EncryptedSession : public SessionLogic {
@@ -86,7 +88,12 @@ TEST_F(EncryptedSession, EachChoiceIsAskedOfTheServerAndARefusalEndsOrIsNotedAsT
     std::string note;
   };
   const Case cases[] = {
-      {"plain", E::ftpPlain, [](FakeFtpServer& s) { ScriptLogIn(s); }, true, {}, {}, ""},
+      {"plain", E::ftpPlain,
+       [&](FakeFtpServer& s) {
+         s.Reply("220 Ready");
+         logIn(s);
+       },
+       true, {}, {}, ""},
       {"if offered, refused", E::ftpTlsIfOffered,
        [&](FakeFtpServer& s) {
          refuseAuth(s);

@@ -383,17 +383,32 @@ TEST_P(TreesBothWays, ATreeComesDownAndGoesUpWholeAndAgainWithOneAnswer) {
   ASSERT_TRUE(remoteTree.mkpath("empty"));
   ASSERT_TRUE(QFile::link("one.txt", remoteTree.filePath("link-to-file")));
   ASSERT_TRUE(QFile::link("sub", remoteTree.filePath("link-to-sub")));
+  ASSERT_TRUE(QFile::link(".", remoteTree.filePath("sub/deeper/loop")));
   ASSERT_TRUE(QDir(driveC.path()).mkpath("dl"));
 
   lone.session.DownloadFolderInto("/src/tree", "C:\\DL\\");
   std::map<QString, std::string> expected = tree;
   expected["link-to-file"] = tree.at("one.txt");
+  // pyftpdlib lists a link with MLSD as what it leads to: a link to a folder
+  // is that folder to the client, and only one leading back up is told apart.
+  const bool linksListed = GetParam().name != "pyftpdlib";
+  if (!linksListed) {
+    expected["link-to-sub/three.txt"] = tree.at("sub/three.txt");
+    expected["link-to-sub/deeper/four.txt"] = tree.at("sub/deeper/four.txt");
+  }
+  const std::string files = std::to_string(expected.size());
   const auto downloaded = FilesBelow(driveC.filePath("dl/tree"));
   EXPECT_TRUE(downloaded == expected) << Described(downloaded);
   EXPECT_TRUE(QFileInfo(driveC.filePath("dl/tree/empty")).isDir());
-  EXPECT_FALSE(QFileInfo::exists(driveC.filePath("dl/tree/link-to-sub")));
-  EXPECT_TRUE(Logged(lone, "Not followed: /src/tree/link-to-sub (a link to a folder)"));
-  EXPECT_EQ(LogLinesStarting(lone, "Files transferred"), Lines{"Files transferred: 6, skipped: 0, failed: 0"});
+  EXPECT_EQ(QFileInfo::exists(driveC.filePath("dl/tree/link-to-sub")), !linksListed);
+  EXPECT_FALSE(QFileInfo::exists(driveC.filePath("dl/tree/sub/deeper/loop")));
+  if (linksListed) {
+    EXPECT_TRUE(Logged(lone, "Not followed: /src/tree/link-to-sub (a link to a folder)"));
+    EXPECT_TRUE(Logged(lone, "Not followed: /src/tree/sub/deeper/loop (a link to a folder)"));
+  } else {
+    EXPECT_TRUE(Logged(lone, "Not followed: /src/tree/sub/deeper/loop (it lists as a folder above it does: a link back to it)"));
+  }
+  EXPECT_EQ(LogLinesStarting(lone, "Files transferred"), Lines{"Files transferred: " + files + ", skipped: 0, failed: 0"});
   EXPECT_TRUE(TestDialogs().History().empty());
 
   // Up again into the writable folder: the tree is made there.
@@ -403,7 +418,7 @@ TEST_P(TreesBothWays, ATreeComesDownAndGoesUpWholeAndAgainWithOneAnswer) {
       QDir(QDir(server->Root()).filePath(QString::fromStdString(server->WritableDir()).mid(1))).filePath("tree");
   EXPECT_TRUE(FilesBelow(uploaded) == expected) << Described(FilesBelow(uploaded));
   EXPECT_TRUE(QFileInfo(uploaded + "/empty").isDir());
-  EXPECT_EQ(LogLinesStarting(lone, "Files transferred"), Lines{"Files transferred: 6, skipped: 0, failed: 0"});
+  EXPECT_EQ(LogLinesStarting(lone, "Files transferred"), Lines{"Files transferred: " + files + ", skipped: 0, failed: 0"});
 
   // And again: every file is there, one answer passes over them all.
   lone.view.Events.clear();
@@ -411,7 +426,7 @@ TEST_P(TreesBothWays, ATreeComesDownAndGoesUpWholeAndAgainWithOneAnswer) {
   lone.session.UploadToFolder({"C:\\DL\\TREE\\"}, server->WritableDir());
   EXPECT_EQ(TestDialogs().History().size(), 1u);
   EXPECT_EQ(LogLinesStarting(lone, "> MKD"), Lines{}) << "the folders there are used";
-  EXPECT_EQ(LogLinesStarting(lone, "Files transferred"), Lines{"Files transferred: 0, skipped: 6, failed: 0"});
+  EXPECT_EQ(LogLinesStarting(lone, "Files transferred"), Lines{"Files transferred: 0, skipped: " + files + ", failed: 0"});
   EXPECT_TRUE(FilesBelow(uploaded) == expected) << Described(FilesBelow(uploaded));
 }
 

@@ -79,7 +79,8 @@ class CertificateQuestion : public SessionWindows {
 
 TEST_F(CertificateQuestion, TrustedFromNowOnTheConnectGoesOnAndTheSiteKeepsTheCertificate) {
   server.Expect("USER anna").Reply("331 Password").Expect("PASS secret").Reply("230 In").Expect("PBSZ 0")
-      .Reply("200 Ok").Expect("PROT P").Reply("200 Ok").Expect("PWD").Reply("257 \"/\"").Expect("CWD /")
+      .Reply("200 Ok").Expect("PROT P").Reply("200 Ok").Expect("FEAT").Reply("211 No extensions").Expect("PWD")
+      .Reply("257 \"/\"").Expect("CWD /")
       .Reply("250 Changed").Expect("PWD").Reply("257 \"/\"").Expect("EPSV")
       .Reply("229 Entering Extended Passive Mode (|||" + std::to_string(server.PassivePort()) + "|)")
       .Expect("LIST").Reply("150 Here it comes").AcceptData().SecureData().SendData(kListing).CloseData()

@@ -120,6 +120,7 @@ TEST_P(ConnectFlowInEitherMode, ASuccessfulConnectRunsTheWholeChainInsideTheConn
   const std::string data = GetParam() == Mode::Passive ? "> EPSV" : "> PORT";
   EXPECT_EQ(Dialogue(), (Lines{"> USER anna",
                                "> PASS ??????",
+                               "> FEAT",
                                "Done (request=ConnectAsync  error code=0)",
                                "> CWD /pub",
                                "Done (request=CwdAsync  error code=0)",
@@ -175,10 +176,10 @@ TEST_F(ConnectFlow, WithoutDirectoryListingsTheDispatcherListsNothing) {
   ConnectWithoutListings(server);
   ASSERT_TRUE(server.WaitDone());
   EXPECT_TRUE(peers::WaitUntil([&] { return QApplication::activeWindow() == transfer.get(); }));
-  EXPECT_EQ(server.Commands().size(), 7u);
+  EXPECT_EQ(server.Commands().size(), 8u);
   EXPECT_EQ(
       Dialogue(),
-      (Lines{"> USER anna", "> PASS ??????", "Done (request=ConnectAsync  error code=0)", "> PWD",
+      (Lines{"> USER anna", "> PASS ??????", "> FEAT", "Done (request=ConnectAsync  error code=0)", "> PWD",
              "Done (request=PwdAsync  error code=0)", "> CWD /", "Done (request=CwdAsync  error code=0)", "> PWD",
              "Done (request=PwdAsync  error code=0)", "> PORT", "> LIST", "Done (request=DirAsync  error code=0)"}));
   EXPECT_EQ(ListingFile(), kRootListing);
@@ -220,9 +221,9 @@ TEST_F(ConnectFlow, EachFailureIsLoggedRecordedAndShown) {
     ASSERT_TRUE(server.WaitDone());
     EXPECT_EQ(TestDialogs().Messages(), c.messages);
     const Lines dialogue = Dialogue();
-    ASSERT_EQ(dialogue.size(), 12u);
-    EXPECT_EQ(dialogue[4], "Done (request=PwdAsync  error code=" + std::to_string(c.code) + ")");
-    EXPECT_EQ(dialogue[11], "Done (request=DirAsync  error code=550)");
+    ASSERT_EQ(dialogue.size(), 13u);
+    EXPECT_EQ(dialogue[5], "Done (request=PwdAsync  error code=" + std::to_string(c.code) + ")");
+    EXPECT_EQ(dialogue[12], "Done (request=DirAsync  error code=550)");
     EXPECT_TRUE(state.Connected);
     // The last failure stays recorded and shown.
     EXPECT_EQ(state.LastErrorCode, 550);
@@ -428,10 +429,12 @@ TEST_P(ConnectFlowRealServer, ConnectsListsAndListsAgainAfterAnUpload) {
   client.SetLocalFileName("C:\\down.txt");
   client.Get();
   const Lines dialogue = Dialogue();
+  // pyftpdlib offers MLSD, vsftpd does not.
+  const std::string list = GetParam() == Peer::Pyftpdlib ? "> MLSD" : "> LIST";
   EXPECT_EQ(
       Lines(dialogue.begin() + before, dialogue.end()),
       (Lines{"> PORT", "> STOR up.txt", "Done (request=PutAsync  error code=0)", "> TYPE A",
-             "Done (request=TypeSetAsync  error code=0)", "> PORT", "> LIST", "Done (request=DirAsync  error code=0)",
+             "Done (request=TypeSetAsync  error code=0)", "> PORT", list, "Done (request=DirAsync  error code=0)",
              "> PORT", "> RETR up.txt", "Done (request=GetAsync  error code=0)"}));
   EXPECT_NE(ListingFile().find(" up.txt\r\n"), std::string::npos) << ListingFile();
   EXPECT_TRUE(QFile::exists(driveC.filePath("down.txt")));

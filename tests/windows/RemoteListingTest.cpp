@@ -48,31 +48,82 @@ TEST_F(RemoteListing, ALineIsReadIntoTheFourEntryValues) {
     const char* size;
     const char* date;
     bool isDir;
+    bool isLink;
   } cases[] = {
-      {"drwxr-xr-x   2 owner    group        4096 Mar 14 12:30 pub", true, "pub", "4096", "Mar 14 12:30", true},
+      {"drwxr-xr-x   2 owner    group        4096 Mar 14 12:30 pub", true, "pub", "4096", "Mar 14 12:30", true, false},
       {"-rw-r--r--   1 owner    group        1234 Mar 14  1999 read me.txt", true, "read me.txt", "1234",
-       "Mar 14 1999", false},
+       "Mar 14 1999", false, false},
+      // A link's name ends before its target; only opening it tells a folder from a file.
       {"lrwxrwxrwx   1 owner    group           7 Mar 14 12:30 bin -> usr/bin", true, "bin", "7", "Mar 14 12:30",
-       true},
-      // A link's name ends before its target; with a "." in it, it is taken for a file.
+       false, true},
       {"lrwxrwxrwx   1 owner    group           8 Mar 14 12:30 lib.so -> lib.so.1", true, "lib.so", "8",
-       "Mar 14 12:30", false},
-      {"lrwxrwxrwx   1 owner    group          12 Mar 14 12:30 link-to-001 -> file_001.txt", true, "link-to-001", "12",
-       "Mar 14 12:30", false},
-      {"03-14-99  12:30PM       <DIR>          windows dir", true, "windows dir", "", "03-14-99 12:30PM", true},
-      {"total 12", false, "", "", "", false},
-      {"ls: cannot open directory .: Permission denied", false, "", "", "", false},
+       "Mar 14 12:30", false, true},
+      {"03-14-99  12:30PM       <DIR>          windows dir", true, "windows dir", "", "03-14-99 12:30PM", true, false},
+      {"total 12", false, "", "", "", false, false},
+      {"ls: cannot open directory .: Permission denied", false, "", "", "", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     state.EntryName = state.EntrySize = state.EntryDate = "left over";
-    state.EntryIsDir = true;
+    state.EntryIsDir = state.EntryIsLink = true;
     EXPECT_EQ(transfer->ParseDirEntry(c.line), c.listed);
     EXPECT_EQ(state.EntryName, c.name);
     EXPECT_EQ(state.EntrySize, c.size);
     EXPECT_EQ(state.EntryDate, c.date);
     EXPECT_EQ(state.EntryIsDir, c.isDir);
+    EXPECT_EQ(state.EntryIsLink, c.isLink);
   }
+}
+
+TEST_F(RemoteListing, AnMlsdLineIsReadByItsFacts) {
+  state.ListingMlsd = true;
+  const struct {
+    const char* line;
+    bool listed;
+    const char* name;
+    const char* size;
+    bool isDir;
+    bool isLink;
+  } cases[] = {
+      {"type=dir;modify=20240314123000; pub", true, "pub", "", true, false},
+      {"type=file;size=1234;modify=19990314123000;  two leading, trailing ", true, " two leading, trailing ", "1234",
+       false, false},
+      // Short lines list entries too; the folder itself and its parent do not.
+      {"type=file;size=1; a", true, "a", "1", false, false},
+      {"type=cdir; .", false, "", "", false, false},
+      {"type=pdir; ..", false, "", "", false, false},
+      {"type=OS.unix=symlink;size=7; bin", true, "bin", "7", false, true},
+      {"type=OS.unix=slink:;size=7; lib", true, "lib", "7", false, true},
+      // A LIST line is no MLSD line.
+      {"-rw-r--r--   1 owner    group        1234 Mar 14  1999 read me.txt", false, "", "", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    state.EntryName = state.EntrySize = "left over";
+    EXPECT_EQ(transfer->ParseDirEntry(c.line), c.listed);
+    EXPECT_EQ(state.EntryName, c.name);
+    EXPECT_EQ(state.EntrySize, c.size);
+    EXPECT_EQ(state.EntryIsDir, c.isDir);
+    EXPECT_EQ(state.EntryIsLink, c.isLink);
+  }
+}
+
+TEST_F(RemoteListing, AnMlsdListingFileFillsTheViewsAndItsDatesSortByTheFullTime) {
+  QTreeWidgetItem* root = AddRoot();
+  state.ListingMlsd = true;
+  // Two files of one day, minutes apart, in 1999: their dates read alike.
+  WriteListingFile(
+      "type=cdir;modify=20240314123000; /pub\r\n"
+      "type=dir;modify=20240314123000; docs\r\n"
+      "type=file;size=5;modify=19990314120100; early.txt\r\n"
+      "type=file;size=7;modify=19990314123000; a later.txt\r\n"
+      "type=file;size=9;modify=20000101000000; b.txt\r\n");
+  LoadListingFile(*transfer, root);
+  EXPECT_EQ(ChildNames(root), Lines{"docs"});
+  const std::vector<Lines> rows = RemoteRows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0][2], rows[2][2]) << "a later.txt and early.txt: the same day, shown with its year";
+  ExpectSortedBothWays(transfer->RemoteListView, 2, {"early.txt", "a later.txt", "b.txt"});
 }
 
 TEST_F(RemoteListing, TheListingFileFillsTheTreeWithFoldersAndTheListWithFiles) {
@@ -84,6 +135,7 @@ TEST_F(RemoteListing, TheListingFileFillsTheTreeWithFoldersAndTheListWithFiles) 
       "-rw-r--r--   1 owner    group        1234 Mar 14  1999 read me.txt\n"
       "lrwxrwxrwx   1 owner    group           7 Mar 14 12:30 bin -> usr/bin\r"
       "lrwxrwxrwx   1 owner    group           8 Mar 14 12:30 lib.so -> lib.so.1\r\n"
+      "-rw-r--r--   1 owner    group           8 Mar 14 12:30 libz.so\r\n"
       "drwxr-xr-x   2 owner    group        4096 Mar 14 12:30 .\r\n"
       "drwxr-xr-x   2 owner    group        4096 Mar 14 12:30 ..\r\n"
       "-rw-r--r--   1 owner    group           5 Mar 14 12:30 .\r\n"
@@ -92,15 +144,26 @@ TEST_F(RemoteListing, TheListingFileFillsTheTreeWithFoldersAndTheListWithFiles) 
       "-rw-r--r--   1 owner    group           5 Jan  2 12:30 Zeta.txt");
   LoadListingFile(*transfer, root);
 
-  EXPECT_EQ(ChildNames(root), (Lines{"bin", "pub"}));
-  EXPECT_EQ(RemoteRows(), (std::vector<Lines>{{"lib.so", "8", "Mar 14 12:30"},
+  // Links go to the list, marked as links.
+  EXPECT_EQ(ChildNames(root), Lines{"pub"});
+  EXPECT_EQ(RemoteRows(), (std::vector<Lines>{{"bin", "7", "Mar 14 12:30"},
+                                              {"lib.so", "8", "Mar 14 12:30"},
+                                              {"libz.so", "8", "Mar 14 12:30"},
                                               {"read me.txt", "1234", "Mar 14 1999"},
                                               {"Zeta.txt", "5", "Jan 2 12:30"}}));
+  Lines links;
+  for (int i = 0; i < transfer->RemoteListView->topLevelItemCount(); ++i)
+    if (IsRemoteLink(transfer->RemoteListView->topLevelItem(i)))
+      links.push_back(RemoteName(transfer->RemoteListView->topLevelItem(i)));
+  EXPECT_EQ(links, (Lines{"bin", "lib.so"}));
+  EXPECT_FALSE(SamePicture(transfer->RemoteListView->topLevelItem(1)->icon(0).pixmap(16),
+                           transfer->RemoteListView->topLevelItem(2)->icon(0).pixmap(16)))
+      << "a link shows the arrow of a shortcut";
   // Folders show the closed folder, the open one while selected; files their type's icon.
   const QIcon folder = root->child(0)->icon(0);
   EXPECT_TRUE(SamePicture(folder.pixmap(16, QIcon::Normal), transfer->TreeImageList[0]));
   EXPECT_TRUE(SamePicture(folder.pixmap(16, QIcon::Selected), transfer->TreeImageList[1]));
-  EXPECT_FALSE(transfer->RemoteListView->topLevelItem(2)->icon(0).isNull());
+  EXPECT_FALSE(transfer->RemoteListView->topLevelItem(4)->icon(0).isNull());
   EXPECT_TRUE(transfer->RemoteListView->updatesEnabled());
   EXPECT_TRUE(transfer->RemoteTreeView->updatesEnabled());
 
