@@ -3,9 +3,11 @@
 
 Started by bench/run, which builds the engine's client (kavo_bench) and the
 benchmark's program (KavosFTP-bench: the program's windows, watched) and
-passes them with --client and --program. The program runs one scenario,
-gui-download-big: its command-line download under the offscreen platform,
-ending once the download has returned. For each scenario the clients run in turn (ours, curl, lftp,
+passes them with --client and --program. The program runs two scenarios
+under the offscreen platform: gui-download-big, its command-line download,
+and gui-download-tree, the user's drag of a remote tree folder onto the local
+list after the login window's Connect; it ends once that step has returned.
+For each scenario the clients run in turn (ours, curl, lftp,
 ours, curl, lftp, ...) after a warm-up; every run is a whole process, timed
 from its start to its exit, with its CPU time and peak resident memory taken
 from the kernel (wait4). Every file is compared with its source after every
@@ -13,17 +15,18 @@ run. The output ends with one line per scenario and peer:
 
     RATIO <scenario> <peer> <peer/ours> <ours peak RSS KiB> <peer peak RSS KiB>
 
-A ratio above 1 means that ours is faster. The windowed download is set
-against the headless one three ways, each timed by the program except the
-whole process: the whole process; its start-up step (log-in with the
-listings that fill the windows, and the download: the program without its
-start and its 300 ms start timer); and the download alone (from SIZE to the
-end of the get, the part the headless run's whole process also contains).
-The program's longest event-loop stall (the longest wait of a 10 ms timer
-during the step) is given in ms:
+A ratio above 1 means that ours is faster. Each windowed download is set
+against its headless one (download-big, download-tree) three ways, each
+timed by the program except the whole process: the whole process; its
+start-up step (log-in with the listings that fill the windows, and the
+download: the program without its start and its 300 ms start timer); and the
+download alone (from SIZE to the end of the get; for the folder, from the
+drop to the end of its run), the part the headless run's whole process also
+contains. The program's longest event-loop stall (the longest wait of a
+10 ms timer during the step) is given in ms:
 
-    WINDOWED gui-download-big <windowed / headless> <step / headless> <download / headless>
-    STALL gui-download-big <longest over the runs> <median over the runs>
+    WINDOWED <gui scenario> <windowed / headless> <step / headless> <download / headless>
+    STALL <gui scenario> <longest over the runs> <median over the runs>
 
 Exit status: 0 when every transfer succeeded and every file arrived whole,
 1 otherwise.
@@ -52,7 +55,7 @@ SMOKE = dict(big=3 * MiB + 123, small=64 * KiB, many=5, many_size=10 * KiB, tree
              warmups=0, quiet_wait=0)
 
 SCENARIOS = ("download-big", "upload-big", "download-small", "download-many", "gui-download-big",
-             "download-big-tls", "upload-big-tls", "download-tree")
+             "download-big-tls", "upload-big-tls", "download-tree", "gui-download-tree")
 PEERS = ("curl", "lftp")
 CLIENTS = ("ours",) + PEERS
 
@@ -334,10 +337,11 @@ def build_scenarios(sizes, server, tls_server, authority, client, program, gette
     home = os.path.join(work, "home")
     os.makedirs(home, exist_ok=True)
 
-    def windowed(remote, local):
+    def windowed(remote, local, folder=False):
         # Its own home: the program's profile file must not touch the user's.
-        return ["env", "QT_QPA_PLATFORM=offscreen", f"HOME={home}",
-                f"XDG_CONFIG_HOME={home}", program, f"ftp://anonymous:bench@127.0.0.1:{server.port}/{remote}", local]
+        # A folder is dragged onto the local list, into the local folder.
+        return ["env", "QT_QPA_PLATFORM=offscreen", f"HOME={home}", f"XDG_CONFIG_HOME={home}", program] + \
+            (["--tree"] if folder else []) + [f"ftp://anonymous:bench@127.0.0.1:{server.port}/{remote}", local]
 
     def download(name, title, remote_names, tls=False):
         total = sum(os.path.getsize(os.path.join(server.root, r)) for r in remote_names)
@@ -400,27 +404,32 @@ def build_scenarios(sizes, server, tls_server, authority, client, program, gette
         scenarios.append(Scenario(name, title, os.path.getsize(source), prepare, commands, check))
 
     def tree(name, title, folder):
-        # A folder's whole tree, one session: kavo-get -r against lftp's mirror
-        # (one connection, active mode); curl cannot recurse.
+        # A folder's whole tree, one session: kavo-get -r, or the program's drag
+        # of the folder (into a folder of its name below the target), against
+        # lftp's mirror (one connection, active mode); curl cannot recurse.
         source = os.path.join(server.root, folder)
         sources = [os.path.join(top, f) for top, _, names in os.walk(source) for f in names]
+        dragged = name.startswith("gui-")
 
         def target(who):
             return os.path.join(out, f"{name}-{who}")
 
         def prepare(who):
             remove(target(who))
-            if who == "lftp":
+            if who == "lftp" or dragged:
                 os.makedirs(target(who))
 
         def commands(who):
+            if who == "ours" and dragged:
+                return windowed(f"{folder}/", target(who), folder=True)
             if who == "ours":
                 return [getter, "-r", f"ftp://anonymous:bench@127.0.0.1:{server.port}/{folder}/", target(who)]
             return lftp([f"mirror --parallel=1 {folder} {target(who)}"])
 
         def check(who):
+            arrived = os.path.join(target(who), folder) if who == "ours" and dragged else target(who)
             for path in sources:
-                problem = same_file(os.path.join(target(who), os.path.relpath(path, source)), path)
+                problem = same_file(os.path.join(arrived, os.path.relpath(path, source)), path)
                 if problem:
                     return problem
             return None
@@ -453,13 +462,14 @@ def build_scenarios(sizes, server, tls_server, authority, client, program, gette
     upload("upload-big-tls", f"upload of {human(sizes['big'])}, explicit TLS, passive", local_big, tls=True)
     tree("download-tree", f"a folder of {sizes['tree']} files of {human(sizes['many_size'])} in "
          f"{sizes['tree_folders']} folders, one session", "tree")
+    tree("gui-download-tree", "the same folder dragged in the program, windowed", "tree")
     return scenarios
 
 
 def measure(scenario, sizes, work):
     """Warm-ups, then pairs of runs; every run checked. Returns the runs of each client."""
     runs = {who: [] for who in scenario.clients}
-    if scenario.name in ("download-many", "download-tree"):
+    if scenario.name in ("download-many", "download-tree", "gui-download-tree"):
         wait_for_quiet_sockets(sizes["quiet_wait"])
     for index in range(sizes["warmups"] + sizes["pairs"]):
         for who in scenario.clients:
