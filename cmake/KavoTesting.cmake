@@ -14,11 +14,18 @@ function(kavo_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE kavo_test_main ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KAVO_OUTPUT_DIR})
+  # One target per label builds its executables (threads_programs,
+  # fast_programs, e2e_programs), so a script that runs a label leaves none
+  # unbuilt: its tests would be discovered as none, and pass by absence.
   set(labels "")
   foreach(label THREADS FAST E2E)
     if(ARG_${label})
       string(TOLOWER ${label} lower)
       list(APPEND labels ${lower})
+      if(NOT TARGET ${lower}_programs)
+        add_custom_target(${lower}_programs)
+      endif()
+      add_dependencies(${lower}_programs ${name})
     endif()
   endforeach()
   gtest_discover_tests(${name}
