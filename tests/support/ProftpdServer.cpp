@@ -28,8 +28,8 @@ ProftpdServer::ProftpdServer()
   if (auto made = MakeFolder(root, &ftp); !made) return ::testing::AssertionFailure() << "proftpd: " << made.message();
   SetRoot(root, "/");
 
-  std::string error;
-  if (!passivePorts_.Reserve(error, kPassivePorts)) return ::testing::AssertionFailure() << "proftpd: " << error;
+  if (auto reserved = ReservePassivePorts(); !reserved)
+    return ::testing::AssertionFailure() << "proftpd: " << reserved.message();
 
   const QString users = WorkDir() + "/users";
   auto written = WriteWorkFile(users, QString("%1:%2:%3:%4::%5:/bin/false\n")
@@ -63,8 +63,8 @@ ProftpdServer::ProftpdServer()
                                             "PassivePorts %5 %6\n")
                                         .arg(port)
                                         .arg(WorkDir(), QString(kUnpackedPeers) + "/usr/lib/proftpd", users)
-                                        .arg(passivePorts_.Port())
-                                        .arg(passivePorts_.Port() + kPassivePorts - 1)
+                                        .arg(FirstPassivePort())
+                                        .arg(LastPassivePort())
                                         .toUtf8() +
                                     extra_.toUtf8());
   if (!written) return ::testing::AssertionFailure() << "proftpd: " << written.message();

@@ -4,7 +4,6 @@
 // "ftp" account and locked into the root, which that account owns, so "/" is
 // writable. It offers MLSD. Passive mode uses a few reserved ports.
 
-#include "tests/support/PortReservation.h"
 #include "tests/support/RealFtpServer.h"
 
 namespace peers {
@@ -21,8 +20,6 @@ class ProftpdServer : public RealFtpServer {
   ::testing::AssertionResult Configure(std::uint16_t port, QString& program, QStringList& arguments) override;
 
  private:
-  static constexpr int kPassivePorts = 4;
-  PortReservation passivePorts_;
   QString extra_;
 };
 

@@ -34,8 +34,8 @@ PureFtpdServer::PureFtpdServer()
   if (auto made = MakeFolder(root, &ftp); !made) return ::testing::AssertionFailure() << "pure-ftpd: " << made.message();
   SetRoot(root, "/");
 
-  std::string error;
-  if (!passivePorts_.Reserve(error, kPassivePorts)) return ::testing::AssertionFailure() << "pure-ftpd: " << error;
+  if (auto reserved = ReservePassivePorts(); !reserved)
+    return ::testing::AssertionFailure() << "pure-ftpd: " << reserved.message();
 
   const QString check = WorkDir() + "/check-password";
   auto written = WriteWorkFile(check,
@@ -53,7 +53,7 @@ PureFtpdServer::PureFtpdServer()
                           "--bind", QString("127.0.0.1,%1").arg(port),
                           "--login", "extauth:" + AuthSocket(),
                           "--noanonymous", "--chrooteveryone", "--dontresolve",
-                          "--passiveportrange", QString("%1:%2").arg(passivePorts_.Port()).arg(passivePorts_.Port() + kPassivePorts - 1)} +
+                          "--passiveportrange", QString("%1:%2").arg(FirstPassivePort()).arg(LastPassivePort())} +
               extra_;
   program = "/bin/sh";
   return ::testing::AssertionSuccess();

@@ -5,7 +5,6 @@
 // account owns, so "/" is writable. It offers MLSD. Passive mode uses a few
 // reserved ports.
 
-#include "tests/support/PortReservation.h"
 #include "tests/support/RealFtpServer.h"
 
 namespace peers {
@@ -26,8 +25,6 @@ class PureFtpdServer : public RealFtpServer {
  private:
   QString AuthSocket() const { return WorkDir() + "/authd.sock"; }
 
-  static constexpr int kPassivePorts = 4;
-  PortReservation passivePorts_;
   QStringList extra_;
 };
 

@@ -30,6 +30,12 @@ RealFtpServer::RealFtpServer(QString name, QString program, std::string userName
       userName_(std::move(userName)),
       password_(std::move(password)) {}
 
+::testing::AssertionResult RealFtpServer::ReservePassivePorts() {
+  std::string error;
+  if (!passivePorts_.Reserve(error, kPassivePorts)) return ::testing::AssertionFailure() << error;
+  return ::testing::AssertionSuccess();
+}
+
 void RealFtpServer::SetRoot(const QString& root, std::string writableDir) {
   root_ = root;
   writableDir_ = std::move(writableDir);

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "tests/support/PortReservation.h"
 #include "tests/support/RealServer.h"
 
 namespace peers {
@@ -58,6 +59,12 @@ class RealFtpServer : public RealServer {
 
   void SetRoot(const QString& root, std::string writableDir);
 
+  // Passive mode listens on a few reserved neighbouring ports, as a server
+  // behind a firewall does.
+  ::testing::AssertionResult ReservePassivePorts();
+  std::uint16_t FirstPassivePort() const { return passivePorts_.Port(); }
+  std::uint16_t LastPassivePort() const { return passivePorts_.Port() + kPassivePorts - 1; }
+
   // Ready once it greets with "220" (with implicit TLS: once it accepts).
   std::optional<::testing::AssertionResult> JudgeAnswer(QTcpSocket& client) const override;
 
@@ -67,6 +74,8 @@ class RealFtpServer : public RealServer {
   std::string writableDir_;
   QString root_;
   bool implicitTls_ = false;
+  static constexpr int kPassivePorts = 4;
+  PortReservation passivePorts_;
 };
 
 }  // namespace peers

@@ -16,9 +16,8 @@ VsftpdServer::VsftpdServer() : RealFtpServer("vsftpd", "/usr/sbin/vsftpd", "anon
     if (!made) return ::testing::AssertionFailure() << "vsftpd: " << made.message();
   SetRoot(root, "/upload");
 
-  // Passive mode listens on a range of ports, as a server behind a firewall does.
-  std::string error;
-  if (!passivePorts_.Reserve(error, kPassivePorts)) return ::testing::AssertionFailure() << "vsftpd: " << error;
+  if (auto reserved = ReservePassivePorts(); !reserved)
+    return ::testing::AssertionFailure() << "vsftpd: " << reserved.message();
 
   const QString config = WorkDir() + "/vsftpd.conf";
   auto written = WriteWorkFile(config, QString("listen=YES\n"
@@ -45,8 +44,8 @@ VsftpdServer::VsftpdServer() : RealFtpServer("vsftpd", "/usr/sbin/vsftpd", "anon
                      "xferlog_enable=NO\n")
                  .arg(port)
                  .arg(root, empty)
-                 .arg(passivePorts_.Port())
-                 .arg(passivePorts_.Port() + kPassivePorts - 1)
+                 .arg(FirstPassivePort())
+                 .arg(LastPassivePort())
                  .toUtf8() + extra_.toUtf8());
   if (!written) return ::testing::AssertionFailure() << "vsftpd: " << written.message();
   arguments = {config};

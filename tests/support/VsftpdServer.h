@@ -5,7 +5,6 @@
 // PORT address after RETR or STOR and answers 150; in passive mode it listens
 // on a few reserved ports of its own.
 
-#include "tests/support/PortReservation.h"
 #include "tests/support/RealFtpServer.h"
 
 namespace peers {
@@ -22,8 +21,6 @@ class VsftpdServer : public RealFtpServer {
   ::testing::AssertionResult Configure(std::uint16_t port, QString& program, QStringList& arguments) override;
 
  private:
-  static constexpr int kPassivePorts = 4;
-  PortReservation passivePorts_;
   QString extra_;
 };
 
